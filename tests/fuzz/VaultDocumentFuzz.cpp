@@ -46,6 +46,19 @@ public:
     void fill(std::span<std::uint8_t> out) override { std::fill(out.begin(), out.end(), std::uint8_t{0x5A}); }
 };
 
+// A visitor that keeps what it is handed, the places of each list counted from 0, and forgets it all when a list
+// begins.
+VaultItemVisitor inOrder(std::vector<VaultItem>& visited)
+{
+    return VaultItemVisitor([&visited] { visited.clear(); },
+                            [&visited](std::size_t index, VaultItem&& item) {
+                                if (index != visited.size()) {
+                                    std::abort();
+                                }
+                                visited.push_back(std::move(item));
+                            });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -71,23 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 VaultDocumentFastDecoder::decode(padded.data(), size, padded.size(), clock, keptRandom);
             CountingRandom visitRandom;
             std::vector<VaultItem> visited;
-            std::size_t next = 0;
-            // A later list of items starts again from place 0; places beyond it stay as they were.
-            const VaultItemVisitor keep = [&](std::size_t index, VaultItem&& item) {
-                if (index != next && index != 0) {
-                    std::abort();
-                }
-                if (index < visited.size()) {
-                    visited[index] = std::move(item);
-                } else {
-                    visited.push_back(std::move(item));
-                }
-                next = index + 1;
-            };
+            const VaultItemVisitor keep = inOrder(visited);
             const std::optional<VaultDocument> bare =
                 VaultDocumentFastDecoder::decode(padded.data(), size, padded.size(), clock, visitRandom, &keep);
-            if (!kept.has_value() || !bare.has_value() || !bare->items.empty() || visited.size() < kept->items.size() ||
-                !std::equal(kept->items.begin(), kept->items.end(), visited.begin())) {
+            if (!kept.has_value() || !bare.has_value() || !bare->items.empty() || visited != kept->items) {
                 std::abort();
             }
         } catch (const VaultDecodingError&) {
@@ -116,6 +116,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ConstantRandom random;
         const VaultDocument exact = VaultDocumentExactDecoder::decode(padded.data(), size, padded.size(), clock, random);
         if (!tree || !(*tree == exact)) {
+            std::abort();
+        }
+    } catch (const VaultDecodingError& error) {
+        if (tree || error.description() != treeError) {
+            std::abort();
+        }
+    }
+    // Handed out one by one on whichever path takes the text, the items a visitor holds at the end are the
+    // document's: every list, a later or an empty one too, begins anew.
+    try {
+        ConstantRandom random;
+        std::vector<VaultItem> visited;
+        const VaultItemVisitor keep = inOrder(visited);
+        const VaultDocument bare = VaultDocumentDecoding::decodePadded(std::span<const std::uint8_t>(padded.data(), size),
+                                                                       padded.size(), &keep, clock, random);
+        if (!tree || !bare.items.empty() || visited != tree->items) {
             std::abort();
         }
     } catch (const VaultDecodingError& error) {

@@ -144,17 +144,15 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
     }
 
     // Items are looked at as they are decoded and only the best hit is kept, so a large vault is never all in
-    // memory at once. A decoding that starts over hands them out again from the first: the earlier ones are
-    // forgotten.
+    // memory at once. Every list of items the decoding reads replaces the one before (a later list under a repeated
+    // key, empty or not, or a decoding that starts over): the earlier hit is forgotten.
     ItemLookup::Finder finder(query);
-    const VaultItemVisitor visit = [&finder, &query](std::size_t index, VaultItem&& decoded) {
-        if (index == 0) {
-            finder = ItemLookup::Finder(query);
-        }
-        if (!decoded.isTrashed()) {
-            finder.offer(decoded);
-        }
-    };
+    const VaultItemVisitor visit([&finder, &query] { finder = ItemLookup::Finder(query); },
+                                 [&finder](std::size_t, VaultItem&& decoded) {
+                                     if (!decoded.isTrashed()) {
+                                         finder.offer(decoded);
+                                     }
+                                 });
     if (!VaultResolution(context).loadUnlockedVault(flags.vaultPath, flags.passwordStdin, &visit).has_value()) {
         return CLIExitCode::failure;
     }

@@ -58,34 +58,29 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
     }
 
     // Each item is reduced to its row as it is decoded, so the listing never holds the vault's secrets. The text
-    // rows go into one buffer. A decoding that starts over sends items again from place 0: rows of later places
-    // are dropped first.
-    std::vector<std::size_t> places;
+    // rows go into one buffer. Every list of items the decoding reads replaces the rows of the one before (a later
+    // list under a repeated key, empty or not, or a decoding that starts over): the vault's items are the last list.
+    std::size_t shown = 0;
     std::vector<ListRow> jsonRows;
     std::string textRows;
-    std::vector<std::size_t> textStarts;
-    const VaultItemVisitor keepRow = [&](std::size_t index, VaultItem&& item) {
-        while (!places.empty() && places.back() >= index) {
-            places.pop_back();
-            if (json) {
-                jsonRows.pop_back();
-            } else {
-                textRows.resize(textStarts.back());
-                textStarts.pop_back();
+    const VaultItemVisitor keepRow(
+        [&] {
+            shown = 0;
+            jsonRows.clear();
+            textRows.clear();
+        },
+        [&](std::size_t, VaultItem&& item) {
+            if (item.isTrashed() || (kind.has_value() && item.kind != *kind)) {
+                return;
             }
-        }
-        if (item.isTrashed() || (kind.has_value() && item.kind != *kind)) {
-            return;
-        }
-        places.push_back(index);
-        if (json) {
-            jsonRows.push_back(ListRow::from(item));
-        } else {
-            textStarts.push_back(textRows.size());
-            textRows += textRow(item);
-            textRows += '\n';
-        }
-    };
+            ++shown;
+            if (json) {
+                jsonRows.push_back(ListRow::from(item));
+            } else {
+                textRows += textRow(item);
+                textRows += '\n';
+            }
+        });
     if (!VaultResolution(context).loadUnlockedVault(flags.vaultPath, flags.passwordStdin, &keepRow).has_value()) {
         return CLIExitCode::failure;
     }
@@ -98,7 +93,7 @@ std::int32_t run(const VornKeloCLIContext& context, const std::vector<std::strin
         if (const std::optional<std::string> text = CLIText::prettyJSON(rows)) {
             context.out << *text << '\n';
         }
-    } else if (places.empty()) {
+    } else if (shown == 0) {
         context.out << "No items found.\n";
     } else {
         context.out << textRows;

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kelo/core/models/VaultCoding.h"
@@ -17,9 +19,30 @@
 #include "vornkit/core/VornSecureBuffer.h"
 
 // Takes each item of a document as it is decoded, with its place in the list, instead of the document keeping
-// it: a reader that needs a little of each item (a listing) never holds every secret at once. A decoding that
-// starts over, or a later list of items replacing the earlier (a repeated key), calls it again from place 0.
-using VaultItemVisitor = std::function<void(std::size_t index, VaultItem&& item)>;
+// it: a reader that needs a little of each item (a listing) never holds every secret at once. Every list of items
+// the decoding reads begins with `startList`, empty or not, before its first item: a later list of items (a repeated
+// key) replaces all the earlier one held, and so does a decoding that starts over. Once the decoding succeeds, what
+// a visitor took since the last `startList` is the document's items. No visitor is made without its `startList`.
+class VaultItemVisitor {
+public:
+    using StartList = std::function<void()>;
+    using TakeItem = std::function<void(std::size_t index, VaultItem&& item)>;
+
+    VaultItemVisitor(StartList startList, TakeItem takeItem)
+        : m_startList(std::move(startList)), m_takeItem(std::move(takeItem))
+    {
+        if (!m_startList || !m_takeItem) {
+            throw std::invalid_argument("an item visitor needs both a start of list and a taker of items");
+        }
+    }
+
+    void startList() const { m_startList(); }
+    void take(std::size_t index, VaultItem&& item) const { m_takeItem(index, std::move(item)); }
+
+private:
+    StartList m_startList;
+    TakeItem m_takeItem;
+};
 
 // The whole content of one vault: the plaintext of a vault file. Decoding requires all six keys (items inside
 // decode leniently); unknown keys are ignored. Encoding writes compact JSON with sorted keys; decoding the text is

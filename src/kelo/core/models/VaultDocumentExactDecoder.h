@@ -20,7 +20,8 @@ inline constexpr std::size_t padding = VaultDocumentFastDecoder::padding;
 // Throws VaultDecodingError (notJSON for bytes that are not JSON; dataCorrupted without a path for a document the
 // tree decoding would accept whose records would keep more than the text's budget allows) and nothing else for bad
 // content. With `visitItem`, each item goes
-// to it as it is decoded and the document keeps none; a later `items` array starts again from place 0.
+// to it as it is decoded and the document keeps none; each `items` array, a later one or an empty one too, begins
+// with the visitor's `startList`.
 [[nodiscard]] VaultDocument decode(const std::uint8_t* text, std::size_t size, std::size_t readable,
                                    const VornClock& clock, VornRandomSource& random,
                                    const VaultItemVisitor* visitItem = nullptr);

@@ -17,7 +17,8 @@ namespace VaultDocumentFastDecoder {
 // Extra bytes the parser may read after the text: `readable` must be at least `size + padding`.
 inline constexpr std::size_t padding = 64;
 
-// With `visitItem`, each item goes to it as it is decoded and the document keeps none.
+// With `visitItem`, each item goes to it as it is decoded and the document keeps none; each `items` array, a later
+// one or an empty one too, begins with the visitor's `startList`.
 [[nodiscard]] std::optional<VaultDocument> decode(const std::uint8_t* text, std::size_t size, std::size_t readable,
                                                   const VornClock& clock, VornRandomSource& random,
                                                   const VaultItemVisitor* visitItem = nullptr);

@@ -177,8 +177,9 @@ Record record(VaultStrictJsonReader& in, Context& context, Fault& fault);
 
 // A list of texts or records: counted first and its slots paid for before one is built, so a list of empty objects
 // stops at once and the elements are built in their final place (the memory of two lists is never held at once).
-// Items handed to a visitor are kept there, so they count the same. After a fault the rest is only read, and what
-// was built is let go.
+// Items handed to a visitor are kept there, so they count the same; the visitor hears first that a list begins,
+// empty or not, as this list replaces whatever an earlier one handed out. After a fault the rest is only read, and
+// what was built is let go.
 template <Pass P, typename T>
 void list(VaultStrictJsonReader& in, Context& context, std::vector<T>& out, Fault& fault)
 {
@@ -186,6 +187,11 @@ void list(VaultStrictJsonReader& in, Context& context, std::vector<T>& out, Faul
     const VaultItemVisitor* const visit = std::is_same_v<T, VaultItem> ? context.visitItem : nullptr;
     std::size_t paid = 0;
     if constexpr (keeps<P>) {
+        if constexpr (std::is_same_v<T, VaultItem>) {
+            if (visit != nullptr) {
+                visit->startList();
+            }
+        }
         paid = in.countElements();
         context.budget->chargeSlots(paid, sizeof(T));
         if (visit == nullptr) {
@@ -208,7 +214,7 @@ void list(VaultStrictJsonReader& in, Context& context, std::vector<T>& out, Faul
             }
             if (visit != nullptr) {
                 if constexpr (std::is_same_v<T, VaultItem>) {
-                    (*visit)(index, std::move(element));
+                    visit->take(index, std::move(element));
                 }
             } else {
                 built.push_back(std::move(element));

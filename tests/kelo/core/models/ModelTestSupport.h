@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,28 @@ inline std::string shapeDocument(std::string_view folders, std::string_view item
     return std::string(R"({"createdAt":"2025-01-01T00:00:00Z","folders":[)") + std::string(folders) +
            R"(],"items":[)" + std::string(items) +
            R"(],"schemaVersion":1,"updatedAt":"2025-01-01T00:00:00Z","vaultName":"v"})";
+}
+
+// A JSON list of the given element texts: `[a,b,…]`.
+inline std::string jsonList(const std::vector<std::string>& elements)
+{
+    std::string out = "[";
+    for (const std::string& element : elements) {
+        out += out.size() == 1 ? "" : ",";
+        out += element;
+    }
+    return out + "]";
+}
+
+// A vault document's text whose `items` key comes once for each of `values` (a list such as `[]`, or any JSON
+// value), in the order given, followed by the members in `extra` (",\"key\":value…").
+inline std::string repeatedItemsDocument(const std::vector<std::string>& values, std::string_view extra = "")
+{
+    std::string out = R"({"createdAt":"2025-01-01T00:00:00Z","folders":[])";
+    for (const std::string& value : values) {
+        out += R"(,"items":)" + value;
+    }
+    return out + R"(,"schemaVersion":1,"updatedAt":"2025-01-01T00:00:00Z","vaultName":"v")" + std::string(extra) + "}";
 }
 
 inline Json fixture(const std::string& relative) { return Json::parse(VornTestFiles::readText(VornTestFiles::dataPath(relative))); }

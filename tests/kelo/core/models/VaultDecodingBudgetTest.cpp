@@ -4,15 +4,20 @@
 #include "SystemSources.h"
 #include "kelo/core/models/VaultDecodingBudget.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ModelTestSupport.h"
 #include "kelo/core/models/VaultDecodingError.h"
 #include "kelo/core/models/VaultDocumentDecoding.h"
+#include "kelo/core/models/VaultDocumentExactDecoder.h"
+#include "kelo/core/models/VaultDocumentFastDecoder.h"
 
 using namespace ModelTest;
 
@@ -224,4 +229,148 @@ TEST(VaultDecodingBudgetTest, ASmallVaultOfEmptyItemsStillOpens)
     const std::string text = shapeDocument("", repeatedUnit("{}", 2999));
     EXPECT_EQ(decodeBudgeted(text).items.size(), 1000U);
     EXPECT_EQ(decodeBudgeted(throughExactDecoding(text)).items.size(), 1000U);
+}
+
+namespace {
+
+// What one road to a document gives: the document, the error it throws, or (the one-pass decoding only) nothing,
+// leaving the text to the exact decoding.
+struct Opened {
+    std::optional<VaultDocument> document;
+    std::optional<VaultDecodingError> error;
+};
+
+template <typename Decode>
+Opened opened(Decode decode)
+{
+    try {
+        return Opened{decode(), std::nullopt};
+    } catch (const VaultDecodingError& error) {
+        return Opened{std::nullopt, error};
+    }
+}
+
+// `text` through each decoding on its own and through the road the application takes, drawing the same fallbacks.
+std::vector<std::pair<std::string, Opened>> everyRoad(const std::string& text)
+{
+    static const ManualClock clock;
+    VornSecureBuffer padded(text.size() + VaultDocumentDecoding::padding);
+    std::copy(text.begin(), text.end(), padded.data());
+    const auto* bytes = padded.data();
+    std::vector<std::pair<std::string, Opened>> roads;
+    roads.emplace_back("one pass", opened([&] {
+                           FakeRandomSource random({7});
+                           return VaultDocumentFastDecoder::decode(bytes, text.size(), padded.size(), clock, random);
+                       }));
+    roads.emplace_back("exact", opened([&] {
+                           FakeRandomSource random({7});
+                           return std::optional(
+                               VaultDocumentExactDecoder::decode(bytes, text.size(), padded.size(), clock, random));
+                       }));
+    roads.emplace_back("the application's", opened([&] {
+                           FakeRandomSource random({7});
+                           return std::optional(VaultDocumentDecoding::decode(
+                               std::span<const std::uint8_t>(bytes, text.size()), clock, random));
+                       }));
+    return roads;
+}
+
+// `text` followed by white space up to `size` bytes.
+std::string paddedTo(const std::string& text, std::size_t size)
+{
+    EXPECT_LE(text.size(), size);
+    return text + std::string(size - std::min(size, text.size()), ' ');
+}
+
+} // namespace
+
+// The budget is as tight as the writer allows and no looser: records that keep one byte more than a text's budget
+// are refused on every road, as damaged, and the same records behind one byte more of text open on every road. A
+// budget doubled, halved or off by one step on either decoding fails here.
+TEST(VaultDecodingBudgetTest, RecordsOneStepBeyondTheBudgetAreRefusedAndOneStepWithinOpenOnEveryRoad)
+{
+    // Empty items keep a whole item for three bytes of text: a few tens of thousands of them pass the allowance.
+    constexpr std::size_t unitBytes = 3;
+    const std::size_t count =
+        VaultDecodingBudget::allowanceBytes / (sizeof(VaultItem) - unitBytes * VaultDecodingBudget::keptPerTextByte) +
+        1000;
+    const std::string records = shapeDocument("", repeatedUnit("{}", count * unitBytes - 1));
+    // What they keep, opened behind text long enough for any budget.
+    const std::string roomy = paddedTo(records, records.size() + count * sizeof(VaultItem));
+    const std::vector<std::pair<std::string, Opened>> roomyRoads = everyRoad(roomy);
+    ASSERT_TRUE(roomyRoads.back().second.document.has_value());
+    const VaultDocument document = *roomyRoads.back().second.document;
+    ASSERT_EQ(document.items.size(), count);
+    const std::size_t kept = VaultDecodingBudget::documentBytes(document);
+    ASSERT_GT(kept, VaultDecodingBudget::limitFor(records.size()));
+    // The least text whose budget holds them.
+    const std::size_t least =
+        (kept - VaultDecodingBudget::allowanceBytes + VaultDecodingBudget::keptPerTextByte - 1) /
+        VaultDecodingBudget::keptPerTextByte;
+    ASSERT_GE(VaultDecodingBudget::limitFor(least), kept);
+    ASSERT_LT(VaultDecodingBudget::limitFor(least - 1), kept);
+
+    for (const std::size_t size : {least - 1, least}) {
+        const bool opens = size == least;
+        // As written, then with a byte order mark, which only the exact decoding reads.
+        for (const std::string& text : {paddedTo(records, size), "\xEF\xBB\xBF" + paddedTo(records, size - 3)}) {
+            ASSERT_EQ(text.size(), size);
+            for (const auto& [road, result] : everyRoad(text)) {
+                SCOPED_TRACE(road + (opens ? ", within" : ", beyond") + (text[0] == '{' ? "" : ", marked"));
+                if (road == "one pass" && text[0] != '{') {
+                    EXPECT_FALSE(result.document.has_value() || result.error.has_value()) << "the mark is left";
+                    continue;
+                }
+                if (opens) {
+                    EXPECT_TRUE(result.document.has_value()) << (result.error ? result.error->what() : "left");
+                    EXPECT_TRUE(result.document && *result.document == document);
+                } else if (!result.error) {
+                    ADD_FAILURE() << "opened " << text.size() << " bytes keeping " << kept;
+                } else {
+                    EXPECT_EQ(result.error->errorCase(), VaultDecodingError::Case::dataCorrupted);
+                    EXPECT_EQ(result.error->path(), "");
+                    try {
+                        VaultDecodingBudget::refuse();
+                    } catch (const VaultDecodingError& refusal) {
+                        EXPECT_EQ(result.error->problem(), refusal.problem());
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The reading limit follows from the writing: what keeps the most per byte of the text the writer writes for it (a
+// list of empty texts, among folders or an item's tags), well past the allowance, opens on every road as written.
+TEST(VaultDecodingBudgetTest, TheCostliestDocumentsTheWriterWritesOpenOnEveryRoad)
+{
+    const std::size_t texts = 3 * VaultDecodingBudget::allowanceBytes / sizeof(std::string);
+    const auto empty = [] {
+        return VaultDocument{1, "", date("2025-01-01T00:00:00Z"), date("2025-01-01T00:00:00Z"), {}, {}};
+    };
+    const struct {
+        const char* name;
+        std::function<void(VaultDocument&)> fill;
+    } cases[] = {
+        {"folders", [&](VaultDocument& d) { d.folders.assign(texts, ""); }},
+        {"tags", [&](VaultDocument& d) {
+             VaultItem item = VaultItem::makeNew(VaultItemKind::login, "", SecretEnvironment::personal, ManualClock(),
+                                                 systemRandom());
+             item.tags.assign(texts, "");
+             d.items.push_back(std::move(item));
+         }},
+    };
+    for (const auto& c : cases) {
+        VaultDocument written = empty();
+        c.fill(written);
+        const std::string text(VaultDocument::encode(written).view());
+        const std::size_t kept = VaultDecodingBudget::documentBytes(written);
+        ASSERT_GT(kept, 2 * VaultDecodingBudget::allowanceBytes);
+        ASSERT_LE(kept, VaultDecodingBudget::limitFor(text.size()));
+        for (const auto& [road, result] : everyRoad(text)) {
+            SCOPED_TRACE(std::string(c.name) + ", " + road);
+            EXPECT_TRUE(result.document.has_value()) << (result.error ? result.error->what() : "left");
+            EXPECT_TRUE(result.document && *result.document == written);
+        }
+    }
 }

@@ -215,7 +215,7 @@ TEST(VaultDecodingPathsTest, ItemsHandedOnAreNotHeldByEitherDecoding)
     }
     // A listing keeps a little of each item: neither decoding holds the items it handed on.
     std::size_t visits = 0;
-    const VaultItemVisitor glance = [&visits](std::size_t, VaultItem&&) { ++visits; };
+    const VaultItemVisitor glance([] {}, [&visits](std::size_t, VaultItem&&) { ++visits; });
     for (const char* name : {"a real vault", "items of empty texts", "items of repeated keys"}) {
         SCOPED_TRACE(name);
         const auto shape = std::find_if(pathShapes().begin(), pathShapes().end(),

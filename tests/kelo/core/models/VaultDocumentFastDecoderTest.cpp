@@ -4,7 +4,9 @@
 #include "kelo/core/models/VaultDocumentFastDecoder.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -220,43 +222,53 @@ TEST(VaultDocumentFastDecoderTest, TextEndingInsideAStringIsNotReadPastItsEnd)
     }
 }
 
-TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndStartOverWhenTheExactDecodingTakesOver)
+TEST(VaultDocumentFastDecoderTest, VisitedItemsComeInOrderAndEveryListBeginsAnew)
 {
     const std::string items = R"({"title":"first"},{"title":"second"})";
     const std::string deep = ",\"deep\":" + std::string(65, '[') + std::string(65, ']');
+    const std::string later = R"(,"items":[{"title":"later"}])";
+    const std::string laterEmpty = R"(,"items":[])";
     struct Case {
         const char* name;
         std::string text;
-        std::vector<std::size_t> places; // every call's place, in order
-        std::vector<std::string> titles;
+        std::vector<std::string> calls; // "[" for a list's start, "<place> <title>" for an item
     } cases[] = {
-        {"one pass", documentWith(items), {0, 1}, {"first", "second"}},
+        {"one pass", documentWith(items), {"[", "0 first", "1 second"}},
+        {"no items", documentWith(""), {"["}},
         // Nesting the one-pass decoding does not walk, after the items: it gives up after both were handed out.
-        {"started over", documentWith(items, deep), {0, 1, 0, 1}, {"first", "second"}},
-        // A later list of items replaces the earlier, on either decoding.
-        {"items again", documentWith(items, R"(,"items":[{"title":"later"}])"), {0, 1, 0}, {"later"}},
-        {"items again, started over", documentWith(items, R"(,"items":[{"title":"later"}])" + deep), {0, 1, 0, 0, 1, 0},
-         {"later"}},
+        {"started over", documentWith(items, deep), {"[", "0 first", "1 second", "[", "0 first", "1 second"}},
+        // A later list of items replaces the earlier, on either decoding, an empty one too.
+        {"items again", documentWith(items, later), {"[", "0 first", "1 second", "[", "0 later"}},
+        {"items again, empty", documentWith(items, laterEmpty), {"[", "0 first", "1 second", "["}},
+        {"items again, started over", documentWith(items, later + deep),
+         {"[", "0 first", "1 second", "[", "0 later", "[", "0 first", "1 second", "[", "0 later"}},
+        {"items again, empty, started over", documentWith(items, laterEmpty + deep),
+         {"[", "0 first", "1 second", "[", "[", "0 first", "1 second", "["}},
+        {"items again, empty, then one", documentWith(items, laterEmpty + later),
+         {"[", "0 first", "1 second", "[", "[", "0 later"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::size_t> places;
-        std::vector<std::string> titles;
+        std::vector<std::string> calls;
         FakeRandomSource random({7});
         VornSecureBuffer padded(c.text.size() + VaultDocumentFastDecoder::padding);
         std::copy(c.text.begin(), c.text.end(), padded.data());
-        const VaultItemVisitor keepTitle = [&](std::size_t index, VaultItem&& item) {
-            places.push_back(index);
-            titles.resize(index);
-            titles.push_back(std::move(item.title));
-        };
+        const VaultItemVisitor keepTitle([&] { calls.emplace_back("["); },
+                                         [&](std::size_t index, VaultItem&& item) {
+                                             calls.push_back(std::to_string(index) + " " + item.title);
+                                         });
         const VaultDocument document = VaultDocumentDecoding::decodePadded(padded.bytes().first(c.text.size()), padded.size(),
                                                                    &keepTitle, fixedClock, random);
-        EXPECT_EQ(places, c.places);
-        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(calls, c.calls);
         EXPECT_TRUE(document.items.empty());
         EXPECT_EQ(document.vaultName, "V");
     }
+}
+
+TEST(VaultDocumentFastDecoderTest, AVisitorNeedsToHearWhereAListBegins)
+{
+    EXPECT_THROW(VaultItemVisitor({}, [](std::size_t, VaultItem&&) {}), std::invalid_argument);
+    EXPECT_THROW(VaultItemVisitor([] {}, {}), std::invalid_argument);
 }
 
 TEST(VaultDocumentFastDecoderTest, ADamagedDocumentOfManyRecordsIsJudgedWithoutATreeOfThem)
