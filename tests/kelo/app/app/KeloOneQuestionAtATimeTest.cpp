@@ -20,6 +20,7 @@
 
 #include "SystemSources.h"
 #include "kelo/app/app/KeloStudioScreenMakers.h"
+#include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/views/studio/VaultLockQuestionSheet.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 

@@ -3,6 +3,7 @@
 // is asked about only once it is answered. Pictures go to VORNKELO_SHOTS_DIR when it names a folder.
 #include "KeloShellTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
