@@ -38,6 +38,20 @@ std::string_view scriptOfModifier(std::string_view modifier)
     return {};
 }
 
+// Whether ICU holds data of its own for `language` written in `script` ("sr" in "Latn"). For a pair it does not know
+// ("be" in "Latn") it would fall back past the language to its default locale, and write the day in another one.
+bool knowsScript(std::string_view language, std::string_view script)
+{
+    int32_t count = 0;
+    const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (language == available[i].getLanguage() && script == available[i].getScript()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 icu::Locale localeNamed(std::string_view localeID)
 {
     if (localeID.empty() || localeID == "C" || localeID == "POSIX" || localeID.starts_with("C.")) {
@@ -57,7 +71,10 @@ icu::Locale localeNamed(std::string_view localeID)
         const std::size_t underscore = name.find('_');
         const std::string language = name.substr(0, underscore);
         const std::string territory = underscore == std::string::npos ? std::string() : name.substr(underscore);
-        name = language + "_" + std::string(script) + territory;
+        // A script ICU has no data for is left out: the language and country still write the day their way.
+        if (knowsScript(icu::Locale::createCanonical(language.c_str()).getLanguage(), script)) {
+            name = language + "_" + std::string(script) + territory;
+        }
     }
     return icu::Locale::createCanonical(name.c_str());
 }

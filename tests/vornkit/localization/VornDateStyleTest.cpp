@@ -59,6 +59,38 @@ TEST(VornDateStyleTest, AScriptModifierChoosesTheLetters)
     }
 }
 
+// A script modifier counts where ICU has data for the language in that script; where it has none, the language and
+// country write the day as they do without it, never ICU's default locale.
+TEST(VornDateStyleTest, AScriptICUHasNoDataForLeavesTheLanguageAndCountry)
+{
+    const struct {
+        const char* locale;
+        std::string expected;
+    } cases[] = {
+        // Known to ICU: the modifier's letters.
+        {"sr_RS@latin", "19. avg 2026."},
+        {"sr@latin", "19. avg 2026."},
+        {"uz_UZ@cyrillic", "19 авг, 2026"},
+        {"bs_BA@cyrillic", "19. ауг 2026."},
+        {"bs_BA", "19. aug 2026."},
+        {"az_AZ@cyrillic", "19 авг 2026"},
+        {"ks_IN@devanagari", "अगस्त 19, 2026"},
+        // Not known to ICU: the language and country alone.
+        {"be_BY", "19 жні 2026"},
+        {"be_BY@latin", "19 жні 2026"},
+        {"be_BY.UTF-8@latin", "19 жні 2026"},
+        {"be@latin", "19 жні 2026"},
+        {"ru_RU@latin", "19 авг. 2026\u202fг."},
+        {"tr_TR@cyrillic", "19 Ağu 2026"},
+        {"de_DE.UTF-8@latin", "19. Aug. 2026"},
+        {"ug_CN@latin", "2026 19-ئاۋغۇست"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(VornDateStyle::abbreviated(2026, 8, 19, c.locale), c.expected);
+    }
+}
+
 // The locale's name as the environment spells it, in the order POSIX reads the variables.
 TEST(VornDateStyleTest, SystemLocaleNameFollowsTheEnvironmentsOrder)
 {

@@ -75,7 +75,7 @@ QLabel* elidedPopoverLabel(const QString& text, const QFont& font, const QColor&
     QLabel* label = popoverLabel(text, font, colour, parent);
     label->setMinimumWidth(30);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setToolTip(VornWidgetText::plainToolTip(text));
+    VornWidgetText::setPlainToolTip(*label, text);
     // Elided once at the width the row gives it; the rows have a fixed width inside the popover.
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 200));
     return label;

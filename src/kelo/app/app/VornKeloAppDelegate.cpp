@@ -5,11 +5,13 @@
 #include "kelo/app/app/VornKeloAppDelegate.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
 #include <stdexcept>
+#include <utility>
 
 #include <malloc.h>
 
@@ -188,13 +190,27 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
     });
     // The questions of a lock or quit the user asked for stand in the studio window (over the editor), wherever
     // it was asked for: the tray, a link, the menu.
+    // One question at a time: a lock's question takes the place of a standing switch question, whose session that
+    // lock ends.
     connect(&m_viewModel->editorSheet(), &KeloStudioEditorSheet::lockQuestionRequested, this, [self] {
-        if (self)
-            self->openStudioWindow();
+        if (!self)
+            return;
+        self->withdrawSwitchVaultQuestion("a lock or quit asked about the item being edited");
+        self->openStudioWindow();
     });
     connect(&m_viewModel->session(), &KeloStudioSession::lockNeedsAnswerChanged, this, [self] {
-        if (self && self->m_viewModel->session().lockNeedsAnswer())
+        if (!self)
+            return;
+        if (self->m_viewModel->session().lockNeedsAnswer()) {
+            self->withdrawSwitchVaultQuestion("a lock or quit asked about a change no write can take");
             self->openStudioWindow();
+        } else {
+            self->postLockAnswerStep(LockAnswerStep::lockQuestionClosed);
+        }
+    });
+    connect(&m_viewModel->session(), &KeloStudioSession::isUnlockedChanged, this, [self] {
+        if (self)
+            self->postLockAnswerStep(LockAnswerStep::sessionChanged);
     });
 
     m_viewModel->settingsAndLinks().setOnHideDockIconChanged([](bool) {});
@@ -386,9 +402,14 @@ void VornKeloAppDelegate::openVaultFileFromOutside(const std::filesystem::path& 
         return;
     }
     // The switch would lock the vault and close the editor with its unsaved item: the user decides.
-    if (m_switchVaultQuestion) {
+    if (m_switchVaultQuestion || m_vaultFileAwaitingLockAnswer) {
         m_viewModel->logger()->info("A vault file opened from outside was ignored while the last one is being asked about",
                                     "lifecycle");
+        return;
+    }
+    if (lockQuestionStands()) {
+        // The user is being asked about a lock they asked for: its answer comes first.
+        awaitLockAnswer(vault);
         return;
     }
     QWidget* window = m_studioWindow ? m_studioWindow->window() : nullptr;
@@ -402,13 +423,9 @@ void VornKeloAppDelegate::openVaultFileFromOutside(const std::filesystem::path& 
     QMessageBox* box = question.release();
     // The question belongs to the session it was asked in: once that ends (a lock from anywhere), there is no item
     // being edited to discard, and the question goes, unanswered.
-    connect(&m_viewModel->session(), &KeloStudioSession::isUnlockedChanged, box, [self, box] {
-        if (!self || self->m_viewModel->session().isUnlocked() || !box->isVisible())
-            return;
-        self->m_viewModel->logger()->info(
-            "A vault file opened from outside was not opened: the vault locked while the user was asked about it",
-            "lifecycle");
-        box->close();
+    connect(&m_viewModel->session(), &KeloStudioSession::isUnlockedChanged, box, [self] {
+        if (self && !self->m_viewModel->session().isUnlocked())
+            self->withdrawSwitchVaultQuestion("the vault locked");
     });
     connect(box, &QMessageBox::finished, this, [self, box, vault] {
         if (!self || self->m_terminated || !KeloOutsideRequestDialogs::choseToSwitch(*box))
@@ -421,6 +438,81 @@ void VornKeloAppDelegate::openVaultFileFromOutside(const std::filesystem::path& 
         self->m_viewModel->vaultFiles().switchVaultFile(vault);
     });
     box->open();
+}
+
+bool VornKeloAppDelegate::lockQuestionStands() const
+{
+    return m_viewModel->editorSheet().isAskingBeforeLock() || m_viewModel->session().lockNeedsAnswer();
+}
+
+void VornKeloAppDelegate::withdrawSwitchVaultQuestion(const std::string& why)
+{
+    QMessageBox* box = m_switchVaultQuestion.data();
+    if (box == nullptr || !box->isVisible())
+        return;
+    m_switchVaultQuestion.clear();
+    m_viewModel->logger()->info(
+        "A vault file opened from outside was not opened: " + why + " while the user was asked about it", "lifecycle");
+    box->close();
+}
+
+void VornKeloAppDelegate::awaitLockAnswer(const std::filesystem::path& vault)
+{
+    m_vaultFileAwaitingLockAnswer = vault;
+    m_viewModel->logger()->info("A vault file opened from outside waits for the answer to a lock's question",
+                                "lifecycle");
+    // Staying in the editor changes nothing the view model tells: the editor's question itself says it was
+    // answered (found by the name the editor gives it).
+    QMainWindow* window = m_studioWindow ? m_studioWindow->window() : nullptr;
+    if (window == nullptr || !m_viewModel->editorSheet().isAskingBeforeLock())
+        return;
+    for (QMessageBox* box : window->findChildren<QMessageBox*>(QStringLiteral("editor.lockQuestion"))) {
+        if (box->isVisible()) {
+            m_awaitedEditorQuestion = box;
+            QPointer<VornKeloAppDelegate> self(this);
+            connect(box, &QMessageBox::finished, this, [self] {
+                if (self)
+                    self->postLockAnswerStep(LockAnswerStep::editorQuestionAnswered);
+            });
+            return;
+        }
+    }
+}
+
+void VornKeloAppDelegate::postLockAnswerStep(LockAnswerStep step)
+{
+    if (m_vaultFileAwaitingLockAnswer)
+        vornPostQueued(this, [this, step] { takeLockAnswerStep(step); });
+}
+
+void VornKeloAppDelegate::takeLockAnswerStep(LockAnswerStep step)
+{
+    if (!m_vaultFileAwaitingLockAnswer || m_terminated)
+        return;
+    const auto release = [this] {
+        if (m_awaitedEditorQuestion)
+            disconnect(m_awaitedEditorQuestion, nullptr, this, nullptr);
+        m_awaitedEditorQuestion.clear();
+        return *std::exchange(m_vaultFileAwaitingLockAnswer, std::nullopt);
+    };
+    const KeloStudioSession& session = m_viewModel->session();
+    // Locked (by the answer, or by anything else meanwhile): the file opens as one that comes now.
+    // Back in the editor: the user is asked about the file now.
+    if (!session.isUnlocked() || (!lockQuestionStands() && m_viewModel->editorSheet().showItemEditorSheet())) {
+        openVaultFileFromOutside(release());
+        return;
+    }
+    if (lockQuestionStands())
+        return;
+    // The editor's question was answered with save or discard: the lock goes on, and its end (or its own question
+    // about a change no write can take) comes next.
+    if (step != LockAnswerStep::lockQuestionClosed)
+        return;
+    // The user stayed in the vault. Asking now would put the question they just cancelled to them again, for a file
+    // it does not name.
+    release();
+    m_viewModel->logger()->info(
+        "A vault file opened from outside was not opened: the lock it waited for was cancelled", "lifecycle");
 }
 
 void VornKeloAppDelegate::requestQuit()
@@ -450,6 +542,7 @@ void VornKeloAppDelegate::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    m_vaultFileAwaitingLockAnswer.reset();
     m_hotkeyManager->unregisterAll();
     m_suiteCommandListener.reset();
     if (m_observingSystemEvents) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include <QMessageBox>
@@ -81,7 +82,11 @@ public:
     // Within one turn a request equal to the one carried out just before it is dropped (its effect is there
     // already), and at most maximumOutsideRequestsPerTurn are carried out; the order of the others is kept.
     // A vault file that arrives while an item is being edited is opened only if the user says so; the vault already
-    // open, under any of its names, is not opened again (nothing is switched, nothing asked).
+    // open, under any of its names, is not opened again (nothing is switched, nothing asked). One question at a time:
+    // a file that arrives while a lock or quit the user asked for asks about the item being edited waits for that
+    // answer. Once the vault is locked it is opened; if the user stays in the editor, they are asked about the file
+    // next; if they stay in the vault otherwise (they cancel the question about a change no write can take), it is
+    // let go.
     void openURLs(const QStringList& uris);
     // A reopen request (a second start without documents): the studio window comes forward.
     bool applicationShouldHandleReopen();
@@ -107,8 +112,14 @@ public:
     [[nodiscard]] bool hasRegisteredHotkey() const noexcept { return m_hotkeyRegistered; }
     [[nodiscard]] bool hasTerminated() const noexcept { return m_terminated; }
     // The open question whether to leave the item being edited for a vault file from outside, if any. It goes,
-    // unanswered, when the session it was asked in ends.
+    // unanswered, when the session it was asked in ends, and when a lock or quit asks a question of its own: that
+    // lock ends the session the question is about, and one question stands at a time.
     [[nodiscard]] QMessageBox* switchVaultQuestion() const noexcept { return m_switchVaultQuestion.data(); }
+    // A vault file from outside that waits for the answer to a lock's question, if any.
+    [[nodiscard]] const std::optional<std::filesystem::path>& vaultFileAwaitingLockAnswer() const noexcept
+    {
+        return m_vaultFileAwaitingLockAnswer;
+    }
 
 private:
     void registerGlobalHotkey();
@@ -117,6 +128,17 @@ private:
     // `ready`: the machine may sleep once it is called (a sleep); none for a screen lock.
     void lockForSystemEvent(const char* reason, std::function<void()> ready);
     void openVaultFileFromOutside(const std::filesystem::path& vault);
+    // Whether a lock or quit the user asked for is asking them (about the editor's draft, or about a change no
+    // write can take).
+    [[nodiscard]] bool lockQuestionStands() const;
+    // Closes the switch question, unanswered; `why` goes to the log.
+    void withdrawSwitchVaultQuestion(const std::string& why);
+    // What moved on for a file waiting for a lock's answer.
+    enum class LockAnswerStep { sessionChanged, editorQuestionAnswered, lockQuestionClosed };
+    void awaitLockAnswer(const std::filesystem::path& vault);
+    // Looked at once the event loop turns, when what the step started has happened.
+    void postLockAnswerStep(LockAnswerStep step);
+    void takeLockAnswerStep(LockAnswerStep step);
     // A link's command or a vault file to open.
     using OutsideRequest = std::variant<KeloURLCommand, std::filesystem::path>;
     void runPendingSearch();
@@ -137,6 +159,9 @@ private:
     std::unique_ptr<VornTimerPort> m_busTimers;
     std::unique_ptr<VornSuiteCommandBus::Listener> m_suiteCommandListener;
     QPointer<QMessageBox> m_switchVaultQuestion;
+    std::optional<std::filesystem::path> m_vaultFileAwaitingLockAnswer;
+    // The editor's lock question that file waits for, while it stands.
+    QPointer<QMessageBox> m_awaitedEditorQuestion;
     std::optional<KeloURLCommand> m_pendingSearch;
     // This turn's requests from outside: the last carried out, how many were, how many were dropped.
     std::optional<OutsideRequest> m_lastOutsideRequest;

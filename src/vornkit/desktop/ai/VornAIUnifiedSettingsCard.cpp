@@ -285,7 +285,7 @@ void VornAIUnifiedSettingsCard::buildQuickPicks(const std::vector<VornUnifiedMod
     // A long model name is shortened in the middle; the whole name stays in the tooltip.
     constexpr int activeMaxTextWidth = 280;
     active->setText(active->fontMetrics().elidedText(activeText, Qt::ElideMiddle, activeMaxTextWidth));
-    active->setToolTip(VornWidgetText::plainToolTip(activeText));
+    VornWidgetText::setPlainToolTip(*active, activeText);
     active->setAccessibleName(activeText);
     active->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 10px;"
                                          " padding: 3px 9px;")

@@ -88,7 +88,7 @@ void VornCreditsHeaderPill::refresh()
     m_snapshot = m_source.snapshot();
     setText(labelText());
     setAccessibleName(text());
-    setToolTip(VornWidgetText::plainToolTip(VornAISettingsStyle::qs(VornCreditsWalletText::tooltipText(m_snapshot, language()))));
+    VornWidgetText::setPlainToolTip(*this, VornAISettingsStyle::qs(VornCreditsWalletText::tooltipText(m_snapshot, language())));
     updateGeometry();
     update();
 }

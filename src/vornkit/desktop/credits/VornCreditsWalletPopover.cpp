@@ -190,7 +190,7 @@ void VornCreditsWalletPopover::addSignedIn(QVBoxLayout& body, const VornCreditsC
             // One line, shortened in the middle; the full address stays in the tooltip.
             const QString full = qs(*profile.email);
             email->setText(email->fontMetrics().elidedText(full, Qt::ElideMiddle, contentWidth - 2 * padding - 120));
-            email->setToolTip(VornWidgetText::plainToolTip(full));
+            VornWidgetText::setPlainToolTip(*email, full);
             details->addWidget(email);
         }
         if (held) {

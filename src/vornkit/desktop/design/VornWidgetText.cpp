@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QList>
 #include <QTextBoundaryFinder>
+#include <QWidget>
 
 #include "vornkit/utilities/VornVisibleText.h"
 
@@ -53,8 +55,6 @@ QString breakableRuns(const QString& text)
     return out;
 }
 
-} // namespace
-
 QString plainToolTip(const QString& text)
 {
     if (text.isEmpty()) {
@@ -62,6 +62,19 @@ QString plainToolTip(const QString& text)
     }
     return QStringLiteral("<p style=\"white-space:pre-wrap\">") + breakableRuns(text).toHtmlEscaped() +
            QStringLiteral("</p>");
+}
+
+} // namespace
+
+void setPlainToolTip(QWidget& widget, const QString& text)
+{
+    widget.setToolTip(plainToolTip(text));
+    widget.setAccessibleDescription(text);
+}
+
+void setPlainToolTip(QAction& action, const QString& text)
+{
+    action.setToolTip(plainToolTip(text));
 }
 
 QString escapedMnemonic(const QString& text)

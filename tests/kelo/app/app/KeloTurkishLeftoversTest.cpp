@@ -3,7 +3,7 @@
 // is the item's own data or one of the few words that are the same in both languages. The texts are taken from the
 // painting itself and from the accessibility tree, so a new widget, a custom-drawn label, a tooltip-less button or
 // a name only a screen reader hears is covered without being named here.
-#include "KeloShellTestSupport.h"
+#include "KeloEveryScreenWalk.h"
 
 #include <algorithm>
 #include <functional>
@@ -336,156 +336,29 @@ const std::set<QString>& wordsInEveryLanguage()
     return words;
 }
 
-class KeloTurkishLeftoversTest : public KeloShellFixture {
+class KeloTurkishLeftoversTest : public KeloEveryScreenFixture {
 protected:
     using Screens = std::map<std::string, std::set<QString>>;
 
-    // Walks every screen in the language: the studio's pages (each kind's item), the settings' two tabs, the
-    // quick-search panel, the tray's popover and menu, unlocked and locked.
+    // Every screen in the language: what it paints, and apart from it what a screen reader hears there.
     Screens walk(VornLanguage language)
     {
         Screens screens;
-        vm().settingsAndLinks().setLanguage(language);
-        VornQtTestSupport::settle();
-        QMainWindow& window = *delegate->studioWindowController()->window();
-        // What the screen paints, and apart from it what a screen reader hears there.
-        const auto look = [&](const std::string& name, QWidget& shown) {
-            screens[name] = paintedTexts(shown);
-            screens[name + " (heard)"] = heardTexts(shown);
-        };
-        const auto page = [&](const std::string& name, KeloSidebarDestination destination) {
-            vm().items().setDestination(destination);
-            if (!destination.isToolPage() && !vm().items().filteredItems().empty())
-                vm().items().setSelectedItemID(vm().items().filteredItems().front().id);
-            look(name, window);
-        };
-        page("all items", KeloSidebarDestination::allItems());
-        // A search shows the field's clear button; it looks for an item's title, which is data.
-        vm().items().setSearchQuery(vm().items().document().items.front().title);
-        page("all items, searched", KeloSidebarDestination::allItems());
-        vm().items().setSearchQuery("");
-        for (const VaultItemKind kind : VaultItemKinds::allCases)
-            page(std::string("kind ") + std::string(rawValue(kind)), KeloSidebarDestination::category(kind));
-        page("favourites", KeloSidebarDestination::favorites());
-        page("trash", KeloSidebarDestination::trash());
-        page("didezoriro", KeloSidebarDestination::didezoriro());
-        page("generator", KeloSidebarDestination::generator());
-        page("ssh and env", KeloSidebarDestination::sshAndEnv());
-        page("settings", KeloSidebarDestination::settings());
-        for (QWidget* child : window.findChildren<QWidget*>()) {
-            if (auto* settings = dynamic_cast<KeloSettingsView*>(child)) {
-                settings->tabPicker()->segment(1)->click();
-                look("settings, version and logs", window);
-                settings->tabPicker()->segment(0)->click();
-                break;
-            }
-        }
-        vm().items().setDestination(KeloSidebarDestination::allItems());
-
-        // The editor with an item of every kind, opened in the other language and turned to this one while it
-        // shows: the sheet follows a change of language as it stands.
-        const VornLanguage other = language == VornLanguage::tr ? VornLanguage::en : VornLanguage::tr;
-        for (const VaultItemKind kind : VaultItemKinds::allCases) {
-            const auto& items = vm().items().document().items;
-            const auto item = std::find_if(items.begin(), items.end(), [kind](const VaultItem& candidate) {
-                return candidate.kind == kind && !candidate.isTrashed();
-            });
-            EXPECT_NE(item, items.end()) << rawValue(kind);
-            if (item == items.end())
-                continue;
-            vm().settingsAndLinks().setLanguage(other);
-            vm().editorSheet().beginEditItem(*item);
-            VornQtTestSupport::settle();
-            // The one shown: a sheet closed before may still wait to be torn down.
-            QDialog* sheet = nullptr;
-            for (QDialog* candidate : window.findChildren<QDialog*>(QStringLiteral("editor.sheet")))
-                if (candidate->isVisible())
-                    sheet = candidate;
-            EXPECT_NE(sheet, nullptr);
-            vm().settingsAndLinks().setLanguage(language);
-            if (sheet != nullptr)
-                look(std::string("editor, ") + std::string(rawValue(kind)), *sheet);
-            vm().editorSheet().setShowItemEditorSheet(false);
-            VornQtTestSupport::settle();
-        }
-
-        // The studio's other sheets, opened in the other language and turned to this one while they show.
-        const auto shownSheet = [&] {
-            QDialog* shown = nullptr;
-            for (QDialog* candidate : window.findChildren<QDialog*>())
-                if (candidate->isVisible())
-                    shown = candidate;
-            return shown;
-        };
-        // A sheet the language cannot change under (nothing that changes it is in reach while it shows) is opened
-        // in this language.
-        const auto sheet = [&](const std::string& name, const std::function<void(bool)>& show,
-                               bool followsLanguage = true) {
-            vm().settingsAndLinks().setLanguage(followsLanguage ? other : language);
-            show(true);
-            VornQtTestSupport::settle();
-            QDialog* shown = shownSheet();
-            EXPECT_NE(shown, nullptr) << name;
-            vm().settingsAndLinks().setLanguage(language);
-            if (shown != nullptr)
-                look(name, *shown);
-            show(false);
-            VornQtTestSupport::settle();
-        };
-        sheet("import and export", [&](bool on) { vm().vaultFiles().setShowImportExportSheet(on); });
-        sheet("rotate master password", [&](bool on) { vm().session().setShowRotatePasswordSheet(on); }, false);
-
-        const auto panels = [&](const std::string& state) {
-            delegate->toggleQuickSearch();
-            QuickSearchHUDView* search = delegate->quickSearchController()->view();
-            EXPECT_NE(search, nullptr);
-            if (search != nullptr)
-                look("quick search, " + state, *search);
-            delegate->toggleQuickSearch();
-            MenuBarKeloController& tray = *delegate->menuBarController();
-            tray.showPopover();
-            EXPECT_NE(tray.popoverView(), nullptr);
-            if (tray.popoverView() != nullptr)
-                look("tray popover, " + state, *tray.popoverView());
-            tray.closePopover();
-            std::set<QString>& menu = screens["tray menu, " + state];
-            for (QAction* action : tray.contextMenu()->actions())
-                if (!action->isSeparator())
-                    menu.insert(action->text());
-        };
-        panels("unlocked");
-        vm().session().lockVault(std::string("test"));
-        VornQtTestSupport::settle();
-        look("lock screen", window);
-        sheet("recovery key", [&](bool on) {
-            if (!on) {
-                if (QDialog* shown = shownSheet())
-                    shown->close();
-                return;
-            }
-            for (QWidget* child : window.findChildren<QWidget*>()) {
-                auto* lockScreen = dynamic_cast<LockAndOnboardingView*>(child);
-                if (lockScreen != nullptr && lockScreen->isVisible())
-                    lockScreen->openRecoverySheet();
-            }
-        });
-        panels("locked");
-        // A vault file not made yet: the lock screen offers to create it.
-        const std::filesystem::path vault = vm().vaultFiles().activeVaultURL();
-        vm().vaultFiles().switchVaultFile(vault.parent_path() / "not-made-yet.vornvault");
-        VornQtTestSupport::settle();
-        look("new vault", window);
-        vm().vaultFiles().switchVaultFile(vault);
-        VornQtTestSupport::settle();
-        unlock();
+        walkEveryScreen(language, {
+                                      .screen =
+                                          [&](const std::string& name, QWidget& shown) {
+                                              screens[name] = paintedTexts(shown);
+                                              screens[name + " (heard)"] = heardTexts(shown);
+                                          },
+                                      .menu =
+                                          [&](const std::string& name, QMenu& menu) {
+                                              std::set<QString>& texts = screens[name];
+                                              for (QAction* action : menu.actions())
+                                                  if (!action->isSeparator())
+                                                      texts.insert(action->text());
+                                          },
+                                  });
         return screens;
-    }
-
-    void unlock()
-    {
-        vm().session().unlockVault("correct horse");
-        ASSERT_TRUE(waitUntil([&] { return vm().session().isUnlocked(); }));
-        VornQtTestSupport::settle();
     }
 
     // The item data the screens show: the values the vault holds (not the names of its fields, which are English
@@ -525,22 +398,7 @@ protected:
 
 TEST_F(KeloTurkishLeftoversTest, NoScreenShowsEnglishInTurkish)
 {
-    screens = keloStudioScreens();
-    makeDelegate().applicationDidFinishLaunching();
-    delegate->openStudioWindow();
-    QMainWindow& window = *delegate->studioWindowController()->window();
-    window.resize(1060, 680);
-    vm().session().createNewVault("Shell Vault", "correct horse", false, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return vm().session().isUnlocked(); }));
-    vm().session().setGeneratedRecoveryKey(std::nullopt);
-    // Every kind, with the values that make each card show all its parts.
-    for (const VaultItem& item : VaultDemoFactory::makeDemoDocument(clock->now(), *clock, systemRandom()).items)
-        vm().items().upsertItem(item);
-    // An item in the trash, so the trash page shows its row and banner.
-    const VaultItem gone = addLogin("Old forum", "ada");
-    vm().items().moveToTrash(gone);
-    vm().context().setToastMessage(std::nullopt);
-    VornQtTestSupport::settle();
+    openDemoStudio();
 
     const Screens english = walk(VornLanguage::en);
     const Screens turkish = walk(VornLanguage::tr);

@@ -1,7 +1,10 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
+#include <QAction>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QKeySequence>
 #include <QApplication>
 #include <QFontMetrics>
@@ -33,13 +36,25 @@ TEST_F(VornWidgetTextTest, ToolTipsShowHostileTextLiterallyAndLoadNoImage)
         QStringLiteral("Thermals & Fan"),
         QStringLiteral("plain"),
     };
+    QLabel label(QStringLiteral("shown"));
+    QAction action(QStringLiteral("entry"));
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
-        const VornQtTestSupport::ShownToolTip shown = VornQtTestSupport::shownToolTip(VornWidgetText::plainToolTip(text));
-        EXPECT_EQ(shown.text, text);
-        EXPECT_FALSE(shown.holdsImage);
+        VornWidgetText::setPlainToolTip(label, text);
+        VornWidgetText::setPlainToolTip(action, text);
+        for (const QString& toolTip : {label.toolTip(), action.toolTip()}) {
+            const VornQtTestSupport::ShownToolTip shown = VornQtTestSupport::shownToolTip(toolTip);
+            EXPECT_EQ(shown.text, text);
+            EXPECT_FALSE(shown.holdsImage);
+        }
+        // What a screen reader hears is the text itself, not the tooltip's markup.
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&label);
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->text(QAccessible::Description), text);
     }
-    EXPECT_TRUE(VornWidgetText::plainToolTip(QString()).isEmpty());
+    VornWidgetText::setPlainToolTip(label, QString());
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&label)->text(QAccessible::Description).isEmpty());
 }
 
 // A very long title in a tooltip wraps to Qt's tooltip width, also when it has no blanks, and still reads as
@@ -55,7 +70,9 @@ TEST_F(VornWidgetTextTest, ToolTipsOfLongTextsWrapToASaneWidth)
                                             QStringLiteral(".vornvault")};
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
-        const QString toolTip = VornWidgetText::plainToolTip(text);
+        QLabel label;
+        VornWidgetText::setPlainToolTip(label, text);
+        const QString toolTip = label.toolTip();
         EXPECT_EQ(VornQtTestSupport::shownToolTip(toolTip).text, text);
         QToolTip::showText(QPoint(20, 20), toolTip);
         QWidget* tip = nullptr;

@@ -20,7 +20,7 @@ ClampedText::ClampedText(const QString& text, const QFont& font, const QColor& c
     , m_maximumLines(std::max(1, maximumLines))
 {
     setFont(font);
-    setToolTip(VornWidgetText::plainToolTip(text));
+    VornWidgetText::setPlainToolTip(*this, text);
     setAccessibleName(text);
     // Not fixed: a fixed height would be the one of its size hint, that is of the text on one line, and a second
     // line would be cut off.

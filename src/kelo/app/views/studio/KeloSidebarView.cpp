@@ -318,8 +318,7 @@ void KeloSidebarView::refresh()
     const QString fileName = KeloVaultFileMenu::fileName(m_vaultFiles, m_vaultFiles.activeVaultURL());
     m_switcherFile->setText(fileName);
     m_switcher->setAccessibleName(unlocked + QStringLiteral(", ") + fileName);
-    m_switcher->setToolTip(
-        KeloVaultFileMenu::pathToolTip(m_vaultFiles.activeVaultURL()));
+    KeloVaultFileMenu::setPathToolTip(*m_switcher, m_vaultFiles.activeVaultURL());
 
     // No score until the first report exists.
     // A plain value and a flag: g++ 12 at -O3 takes an optional's value for uninitialised here.

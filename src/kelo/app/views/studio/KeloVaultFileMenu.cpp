@@ -33,9 +33,9 @@ QString fileName(const KeloStudioVaultFiles& vaultFiles, const std::filesystem::
     return VornWidgetText::itemText(shown);
 }
 
-QString pathToolTip(const std::filesystem::path& path)
+void setPathToolTip(QWidget& widget, const std::filesystem::path& path)
 {
-    return VornWidgetText::plainToolTip(VornWidgetText::itemText(path.string()));
+    VornWidgetText::setPlainToolTip(widget, VornWidgetText::itemText(path.string()));
 }
 
 void fill(QMenu& menu, KeloStudioVaultFiles& vaultFiles, KeloStudioSettingsAndLinks& settingsAndLinks,
@@ -51,7 +51,7 @@ void fill(QMenu& menu, KeloStudioVaultFiles& vaultFiles, KeloStudioSettingsAndLi
         QAction* action = menu.addAction(Style::literalButtonText(fileName(vaultFiles, url)));
         action->setCheckable(true);
         action->setChecked(active);
-        action->setToolTip(pathToolTip(url));
+        VornWidgetText::setPlainToolTip(*action, VornWidgetText::itemText(url.string()));
         action->setData(QString::fromStdString(url.string()));
         QObject::connect(action, &QAction::triggered, &menu, [&vaultFiles, url, active, switchToActive] {
             if (active && !switchToActive) {

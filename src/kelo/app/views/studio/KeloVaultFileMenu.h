@@ -7,6 +7,7 @@
 class KeloStudioVaultFiles;
 class KeloStudioSettingsAndLinks;
 class QMenu;
+class QWidget;
 
 // The vault-file menu shared by the lock screen and the sidebar: recent vault files (the active one checked),
 // a new vault file and opening one.
@@ -18,8 +19,8 @@ namespace KeloVaultFileMenu {
 // vault folder, so a vault of the same name elsewhere cannot pass for the user's own. Controls and overrides are
 // spelled out.
 [[nodiscard]] QString fileName(const KeloStudioVaultFiles& vaultFiles, const std::filesystem::path& path);
-// The whole path as a tooltip, spelled out as `fileName` is.
-[[nodiscard]] QString pathToolTip(const std::filesystem::path& path);
+// The whole path as a widget's tooltip (and its description), spelled out as `fileName` is.
+void setPathToolTip(QWidget& widget, const std::filesystem::path& path);
 
 // Clears `menu` and fills it from the view model. `switchToActive` says whether choosing the active file
 // switches to it all the same (lock screen) or does nothing (sidebar).

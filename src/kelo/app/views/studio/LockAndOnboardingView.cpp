@@ -296,14 +296,12 @@ void LockAndOnboardingView::refresh()
                                 : Style::text("Create Your Local Vault", "Yerel Kasanızı Oluşturun", language));
     const QString fileName = KeloVaultFileMenu::fileName(m_vaultFiles, m_vaultFiles.activeVaultURL());
     m_cardFileName->setText(fileName);
-    m_cardFileName->setToolTip(
-        KeloVaultFileMenu::pathToolTip(m_vaultFiles.activeVaultURL()));
+    KeloVaultFileMenu::setPathToolTip(*m_cardFileName, m_vaultFiles.activeVaultURL());
     // A long file name is cut in the middle, so the top bar keeps its other controls.
     const QString shownName = QFontMetrics(m_vaultSwitcher->font()).elidedText(fileName, Qt::ElideMiddle,
                                                                               vaultSwitcherTextWidth);
     m_vaultSwitcher->setText(Style::literalButtonText(shownName));
-    m_vaultSwitcher->setToolTip(
-        KeloVaultFileMenu::pathToolTip(m_vaultFiles.activeVaultURL()));
+    KeloVaultFileMenu::setPathToolTip(*m_vaultSwitcher, m_vaultFiles.activeVaultURL());
     m_vaultSwitcher->setAccessibleName(fileName);
     m_languageButton->setLanguage(language);
     m_unlockForm->setVisible(exists);

@@ -460,10 +460,10 @@ QWidget* DidezoriroAuditView::findingRow(QWidget* parent, const std::string& ite
     text->setSpacing(2);
     auto* titleLabel = new KeloElidedLabel(title, Look::font(Look::callout, QFont::DemiBold),
                                            VornGlassTokens::textPrimary(), Qt::ElideRight, box);
-    titleLabel->setToolTip(VornWidgetText::plainToolTip(title));
+    VornWidgetText::setPlainToolTip(*titleLabel, title);
     auto* subtitleLabel = new KeloElidedLabel(subtitle, Look::font(Look::caption, QFont::Normal, true),
                                               VornGlassTokens::textSecondary(), Qt::ElideMiddle, box);
-    subtitleLabel->setToolTip(VornWidgetText::plainToolTip(subtitle));
+    VornWidgetText::setPlainToolTip(*subtitleLabel, subtitle);
     text->addWidget(titleLabel);
     text->addWidget(subtitleLabel);
     line->addLayout(text, 1);

@@ -64,7 +64,7 @@ KeloDeveloperCLICard::KeloDeveloperCLICard(KeloStudioContext& context, KeloStudi
         command->setTextInteractionFlags(Qt::TextSelectableByMouse);
         command->setMinimumWidth(40);
         command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        command->setToolTip(VornWidgetText::plainToolTip(commandText));
+        VornWidgetText::setPlainToolTip(*command, commandText);
         line->addWidget(command, 1);
         VornGlassButton* copy = Look::glassButton(Look::withSymbol("doc.on.doc", QString()).trimmed(), false, box,
                                                   Look::caption2);

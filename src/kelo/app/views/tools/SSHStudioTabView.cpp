@@ -42,7 +42,7 @@ QVBoxLayout* sshTitleAndDetail(const std::string& title, const std::string& deta
     const QString shownDetail = VornWidgetText::itemText(detail);
     auto* detailLabel = new KeloElidedLabel(shownDetail, Look::font(Look::caption, QFont::Normal, true),
                                             VornGlassTokens::textSecondary(), Qt::ElideMiddle, parent);
-    detailLabel->setToolTip(VornWidgetText::plainToolTip(shownDetail));
+    VornWidgetText::setPlainToolTip(*detailLabel, shownDetail);
     text->addWidget(titleLabel);
     text->addWidget(detailLabel);
     return text;
