@@ -5,7 +5,6 @@
 #include "kelo/app/app/VornKeloAppDelegate.h"
 
 #include <QCoreApplication>
-#include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -211,6 +210,10 @@ void VornKeloAppDelegate::applicationDidFinishLaunching()
     connect(&m_viewModel->session(), &KeloStudioSession::isUnlockedChanged, this, [self] {
         if (self)
             self->postLockAnswerStep(LockAnswerStep::sessionChanged);
+    });
+    connect(&m_viewModel->editorSheet(), &KeloStudioEditorSheet::lockQuestionFinished, this, [self] {
+        if (self)
+            self->postLockAnswerStep(LockAnswerStep::editorQuestionAnswered);
     });
 
     m_viewModel->settingsAndLinks().setOnHideDockIconChanged([](bool) {});
@@ -461,22 +464,6 @@ void VornKeloAppDelegate::awaitLockAnswer(const std::filesystem::path& vault)
     m_vaultFileAwaitingLockAnswer = vault;
     m_viewModel->logger()->info("A vault file opened from outside waits for the answer to a lock's question",
                                 "lifecycle");
-    // Staying in the editor changes nothing the view model tells: the editor's question itself says it was
-    // answered (found by the name the editor gives it).
-    QMainWindow* window = m_studioWindow ? m_studioWindow->window() : nullptr;
-    if (window == nullptr || !m_viewModel->editorSheet().isAskingBeforeLock())
-        return;
-    for (QMessageBox* box : window->findChildren<QMessageBox*>(QStringLiteral("editor.lockQuestion"))) {
-        if (box->isVisible()) {
-            m_awaitedEditorQuestion = box;
-            QPointer<VornKeloAppDelegate> self(this);
-            connect(box, &QMessageBox::finished, this, [self] {
-                if (self)
-                    self->postLockAnswerStep(LockAnswerStep::editorQuestionAnswered);
-            });
-            return;
-        }
-    }
 }
 
 void VornKeloAppDelegate::postLockAnswerStep(LockAnswerStep step)
@@ -489,12 +476,7 @@ void VornKeloAppDelegate::takeLockAnswerStep(LockAnswerStep step)
 {
     if (!m_vaultFileAwaitingLockAnswer || m_terminated)
         return;
-    const auto release = [this] {
-        if (m_awaitedEditorQuestion)
-            disconnect(m_awaitedEditorQuestion, nullptr, this, nullptr);
-        m_awaitedEditorQuestion.clear();
-        return *std::exchange(m_vaultFileAwaitingLockAnswer, std::nullopt);
-    };
+    const auto release = [this] { return *std::exchange(m_vaultFileAwaitingLockAnswer, std::nullopt); };
     const KeloStudioSession& session = m_viewModel->session();
     // Locked (by the answer, or by anything else meanwhile): the file opens as one that comes now.
     // Back in the editor: the user is asked about the file now.

@@ -160,8 +160,6 @@ private:
     std::unique_ptr<VornSuiteCommandBus::Listener> m_suiteCommandListener;
     QPointer<QMessageBox> m_switchVaultQuestion;
     std::optional<std::filesystem::path> m_vaultFileAwaitingLockAnswer;
-    // The editor's lock question that file waits for, while it stands.
-    QPointer<QMessageBox> m_awaitedEditorQuestion;
     std::optional<KeloURLCommand> m_pendingSearch;
     // This turn's requests from outside: the last carried out, how many were, how many were dropped.
     std::optional<OutsideRequest> m_lastOutsideRequest;

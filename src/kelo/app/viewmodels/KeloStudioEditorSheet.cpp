@@ -376,4 +376,7 @@ void KeloStudioEditorSheet::finishLockQuestion(bool lock)
     if (lock && pending) {
         pending();
     }
+    if (pending) {
+        emit lockQuestionFinished(lock);
+    }
 }

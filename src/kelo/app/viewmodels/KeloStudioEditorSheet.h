@@ -130,6 +130,8 @@ signals:
     void unsavedDraftNoticeChanged();
     // The open sheet asks whether to save or discard its draft before a lock.
     void lockQuestionRequested();
+    // That question was answered: the draft saved or discarded and the lock going on (`locking`), or the user stays.
+    void lockQuestionFinished(bool locking);
 
 private:
     struct UnsavedDraft {

@@ -221,6 +221,7 @@ void KeloStudioSession::takeInKeptChanges(bool atUnlock)
     struct TakenIn {
         VaultKeptChanges::TakenIn taken;
         std::vector<Entry> astray;
+        std::vector<std::string> astrayTitles;
         std::vector<Entry> gone;
         std::exception_ptr error;
     };
@@ -266,20 +267,13 @@ void KeloStudioSession::takeInKeptChanges(bool atUnlock)
                 m_astray = std::move(outcome->astray);
                 if (!m_astray.empty()) {
                     KeptChangeQuestion question;
-                    std::vector<std::string> titles;
                     for (const Entry& entry : m_astray) {
                         if (std::find(question.keptFor.begin(), question.keptFor.end(), entry.vault) ==
                             question.keptFor.end()) {
                             question.keptFor.push_back(entry.vault);
                         }
-                        for (const KeloUnwrittenChanges::Item& item : entry.items) {
-                            const std::optional<VaultItem> held = m_items.storedItem(item.id);
-                            titles.push_back(held ? held->title
-                                                  : m_context.t("a new ", "yeni bir ") +
-                                                        VaultItemKinds::singularTitle(item.kind, m_context.language()));
-                        }
                     }
-                    question.names = quotedList(titles, 5, m_context.t("and", "ve"));
+                    question.names = quotedList(outcome->astrayTitles, 5, m_context.t("and", "ve"));
                     setKeptChangeQuestion(std::move(question));
                 }
                 std::vector<VornUUID> writtenNow = std::exchange(m_writtenByKeyChange, {});
@@ -292,7 +286,9 @@ void KeloStudioSession::takeInKeptChanges(bool atUnlock)
             const VaultStore& files = *store;
             outcome->taken = takeInOwnRecords(files, *file, key, *vaultOf, suffix);
             const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(*vaultOf);
-            outcome->astray = m_keptChanges->sort(files, file->path(), identity, *key).astray;
+            VaultKeptChanges::Sorted sorted = m_keptChanges->sort(files, file->path(), identity, *key);
+            outcome->astray = std::move(sorted.astray);
+            outcome->astrayTitles = std::move(sorted.astrayTitles);
             outcome->gone = m_keptChanges->goneUnsaid(*key);
             for (const Entry& entry : outcome->gone) {
                 try {

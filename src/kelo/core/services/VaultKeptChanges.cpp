@@ -140,7 +140,16 @@ VaultKeptChanges::Sorted VaultKeptChanges::sort(const VaultStore& store, const P
             }
         }
         // Only what this vault's key opens is this vault's to take.
-        if (KeloUnwrittenChanges::open(entry, key).has_value()) {
+        if (const std::optional<KeloUnwrittenChanges::Record> record = KeloUnwrittenChanges::open(entry, key)) {
+            for (const VaultDocumentChanges::TouchedItem& touched : record->changes.items()) {
+                const auto held = std::find_if(record->session.items.begin(), record->session.items.end(),
+                                               [&](const VaultItem& item) { return item.id == touched.id; });
+                if (held != record->session.items.end()) {
+                    sorted.astrayTitles.push_back(held->title);
+                } else if (touched.base) {
+                    sorted.astrayTitles.push_back(touched.base->title);
+                }
+            }
             sorted.astray.push_back(std::move(entry));
         }
     }

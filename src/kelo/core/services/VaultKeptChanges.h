@@ -72,6 +72,8 @@ public:
         // Kept for a file that is gone, or holds no longer this vault under this key, and sealed under this key:
         // the user places them. A record of the first form (which names no file) is here too.
         std::vector<Entry> astray;
+        // The titles of the items the astray records changed, as the records hold them: for the user, in memory only.
+        std::vector<std::string> astrayTitles;
     };
     // Records kept for another file that still holds this vault are left to that file's unlock. Reads the other
     // files a record names (each once) and opens the records kept elsewhere with `key`.

@@ -202,7 +202,7 @@ TEST_F(KeloStudioKeptChangeTest, AKeptChangeWhoseFileIsGoneIsTheUsersToPlace)
             settleBackground();
             ASSERT_TRUE(model->session().keptChangeQuestion().has_value());
             EXPECT_EQ(model->session().keptChangeQuestion()->keptFor, std::vector<fs::path>{VaultKeptChanges::fileOf(original)});
-            EXPECT_EQ(model->session().keptChangeQuestion()->names, "“a new Login”");
+            EXPECT_EQ(model->session().keptChangeQuestion()->names, "“Kept”");
             EXPECT_EQ(findIn(model->items().document(), "Kept"), nullptr) << "taken in unasked";
 
             switch (answer) {

@@ -33,6 +33,7 @@
 #include "vornkit/desktop/design/VornSymbolIcon.h"
 #include "vornkit/desktop/design/VornToastBanner.h"
 #include "vornkit/desktop/menu/VornAppKitLauncher.h"
+#include "vornkit/language/VornText.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ MainKeloStudioView::MainKeloStudioView(KeloStudioViewModel& viewModel, KeloStudi
     QObject::connect(&viewModel.session(), &KeloStudioSession::lockNeedsAnswerChanged, this, [this] { syncSheets(); });
     QObject::connect(&viewModel.editorSheet(), &KeloStudioEditorSheet::unsavedDraftNoticeChanged, this,
                      [this] { showUnsavedDraftNotice(); });
+    QObject::connect(&viewModel.session(), &KeloStudioSession::keptChangeQuestionChanged, this,
+                     [this] { showKeptChangeQuestion(); });
     QObject::connect(&viewModel.context(), &KeloStudioContext::toastMessageChanged, this, [this] { refreshToast(); });
     QObject::connect(&viewModel.context(), &KeloStudioContext::toastIsErrorChanged, this, [this] { refreshToast(); });
     QObject::connect(&viewModel.settingsAndLinks(), &KeloStudioSettingsAndLinks::languageChanged, this,
@@ -342,6 +345,73 @@ void MainKeloStudioView::showUnsavedDraftNotice()
     // Names items: outside text, shown with its controls spelled out.
     m_draftNotice->setInformativeText(VornWidgetText::itemText(*notice));
     m_draftNotice->open();
+}
+
+void MainKeloStudioView::showKeptChangeQuestion()
+{
+    const std::optional<KeloStudioSession::KeptChangeQuestion>& question = m_viewModel.session().keptChangeQuestion();
+    if (!question) {
+        if (m_keptChangeQuestion) {
+            m_keptChangeQuestion->close();
+        }
+        return;
+    }
+    const VornLanguage language = m_viewModel.settingsAndLinks().language();
+    delete m_keptChangeQuestion.data();
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("studio.keptChangeQuestion"));
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::Question);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title = KeloStudioStyle::text("Changes Kept for Another File", "Başka Bir Dosya İçin Saklanan Değişiklikler",
+                                                language);
+    box->setWindowTitle(title);
+    box->setText(title);
+    std::string files;
+    for (const std::filesystem::path& file : question->keptFor) {
+        const std::string shown =
+            file.empty() ? vornText("a file an older version did not name", "eski bir sürümün adını vermediği bir dosya",
+                                    std::nullopt, language)
+                         : "“" + file.string() + "”";
+        files += (files.empty() ? "" : ", ") + shown;
+    }
+    const std::string text = vornText(
+        "When the vault was locked, your changes to " + question->names + " could not be written and were kept for " +
+            files + ". That file is no longer there, or holds another vault now. Write them into the vault open now, "
+            "or discard them?",
+        "Kasa kilitlenirken " + question->names + " üzerindeki değişiklikleriniz yazılamadı ve " + files +
+            " için saklandı. O dosya artık orada değil ya da şimdi başka bir kasayı tutuyor. Şimdi açık olan kasaya "
+            "yazılsınlar mı, yoksa atılsınlar mı?",
+        std::nullopt, language);
+    // Names items and paths: outside text, shown with its controls spelled out.
+    box->setInformativeText(VornWidgetText::itemText(text));
+    QPushButton* takeIn = box->addButton(
+        KeloStudioStyle::text("Write Into This Vault", "Bu Kasaya Yaz", language), QMessageBox::AcceptRole);
+    takeIn->setObjectName(QStringLiteral("keptChange.takeIn"));
+    QPushButton* discard = box->addButton(
+        KeloStudioStyle::text("Discard Changes", "Değişiklikleri At", language), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("keptChange.discard"));
+    QPushButton* later = box->addButton(
+        KeloStudioStyle::text("Decide Later", "Sonra Karar Ver", language), QMessageBox::RejectRole);
+    later->setObjectName(QStringLiteral("keptChange.later"));
+    box->setDefaultButton(takeIn);
+    box->setEscapeButton(later);
+    QObject::connect(box, &QMessageBox::finished, this, [this, box, takeIn, discard] {
+        if (m_keptChangeQuestion != box || !m_viewModel.session().keptChangeQuestion()) {
+            return;
+        }
+        QAbstractButton* clicked = box->clickedButton();
+        if (clicked == takeIn) {
+            m_viewModel.session().takeInAstrayChanges();
+        } else if (clicked == discard) {
+            m_viewModel.session().discardAstrayChanges();
+        } else {
+            m_viewModel.session().postponeKeptChangeQuestion();
+        }
+    });
+    m_keptChangeQuestion = box;
+    box->open();
 }
 
 void MainKeloStudioView::refreshToast()

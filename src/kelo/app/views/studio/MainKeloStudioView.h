@@ -53,6 +53,8 @@ public:
     [[nodiscard]] QDialog* lockQuestionSheet() const noexcept { return m_lockQuestionSheet; }
     // Present while the studio says which drafts a lock could not write.
     [[nodiscard]] QMessageBox* unsavedDraftNotice() const noexcept { return m_draftNotice; }
+    // The question about changes kept for another file of the vault, while it stands.
+    [[nodiscard]] QMessageBox* keptChangeQuestion() const noexcept { return m_keptChangeQuestion; }
 
 protected:
     bool event(QEvent* event) override;
@@ -75,6 +77,7 @@ private:
     void refreshToast();
     // Says which drafts an earlier lock could not write, until the user has read it.
     void showUnsavedDraftNotice();
+    void showKeptChangeQuestion();
     void placeOverlays();
     // Header bars start where the window's own buttons leave room (on Linux: the full-screen margin).
     void applyTitlebarMetrics();
@@ -96,6 +99,7 @@ private:
     QPointer<QDialog> m_conflictSheet;
     QPointer<QDialog> m_lockQuestionSheet;
     QPointer<QMessageBox> m_draftNotice;
+    QPointer<QMessageBox> m_keptChangeQuestion;
     QList<QPointer<QDialog>> m_retiringSheets;
     bool m_titlebarObserved = false;
 };

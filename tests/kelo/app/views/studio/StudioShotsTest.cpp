@@ -35,6 +35,7 @@
 #include "kelo/app/views/studio/RecoveryKeyUnlockSheet.h"
 #include "kelo/app/views/studio/VaultChangedOnDiskSheet.h"
 #include "kelo/core/services/KeloUnsavedDraftNotes.h"
+#include "kelo/core/services/KeloUnwrittenChanges.h"
 #include "kelo/core/services/VaultMasterPasswordRotation.h"
 
 // Pictures of the studio's screens at the window's smallest size, in English and Turkish, saved only when
@@ -269,6 +270,59 @@ TEST_P(StudioShotsTest, UnsavedChangeAndLostDraftNotice)
     EXPECT_NE(view->unsavedDraftNotice()->text().toStdString(),
               model->context().t("Changes From the Last Lock", "Son Kilitlemeden Kalan Değişiklikler"));
     save(*view->unsavedDraftNotice(), "unsaved-draft-notice-saved-now");
+}
+
+// The question about changes an earlier lock kept for a file of this vault that is gone: it names the file and the
+// items, and each answer does what it says (the item written into the vault open now, or the change let go).
+TEST_P(StudioShotsTest, KeptChangeQuestion)
+{
+    for (const char* answer : {"keptChange.takeIn", "keptChange.discard", "keptChange.later"}) {
+        SCOPED_TRACE(answer);
+        view.reset();
+        model.reset();
+        std::filesystem::remove_all(vaultFolder);
+        std::filesystem::create_directories(vaultFolder);
+        makeModel();
+        createVault();
+        flushSaves();
+        // Kept at a lock for where the vault lay before it was moved here, under the key that opens it.
+        const std::filesystem::path vault = model->vaultFiles().activeVaultURL();
+        const std::shared_ptr<VaultSessionKey> key = store->loadVaultWithSessionKey(vault, "correct horse").sessionKey;
+        VaultDocument session = model->items().document();
+        VaultDocumentChanges changes;
+        VaultItem kept = VaultItem::makeNew(VaultItemKind::apiToken, "Stripe live key with a rather long title here",
+                                            SecretEnvironment::production, *clock, systemRandom());
+        changes.recordItem(kept.id, nullptr);
+        session.items.insert(session.items.begin(), kept);
+        static_cast<void>(KeloUnwrittenChanges::keep(
+            model->session().keptChanges()->folders().front(),
+            KeloUnsavedDraftNotes::vaultIdentity(model->items().document()),
+            "/home/user/Documents/Vaults/an older place of this vault.vornvault", session, changes, *key,
+            systemRandom()));
+        model->session().lockVault(std::nullopt);
+        showStudio();
+        unlock();
+        ASSERT_TRUE(waitUntil([&] { return view->keptChangeQuestion() != nullptr; }));
+        QMessageBox* question = view->keptChangeQuestion();
+        EXPECT_NE(question->informativeText().indexOf(QStringLiteral("an older place of this vault.vornvault")), -1);
+        EXPECT_LE(question->width(), view->width());
+        if (std::string(answer) == "keptChange.takeIn") {
+            save(*question, "kept-change-question");
+        }
+        auto* button = question->findChild<QPushButton*>(QString::fromUtf8(answer));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return !model->session().keptChangeQuestion().has_value(); }));
+        flushSaves();
+        model->context().waitForBackgroundWork();
+        VornQtTestSupport::settle();
+        const VaultDocument onDisk = store->loadVault(vault, "correct horse");
+        const bool written = std::any_of(onDisk.items.begin(), onDisk.items.end(),
+                                         [&](const VaultItem& item) { return item.id == kept.id; });
+        EXPECT_EQ(written, std::string(answer) == "keptChange.takeIn");
+        EXPECT_EQ(model->session().keptChanges()->entries(std::nullopt).size(),
+                  std::string(answer) == "keptChange.later" ? 1U : 0U);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StudioShotsTest, ::testing::Values(VornLanguage::en, VornLanguage::tr),
