@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,17 +34,27 @@ using Point = VaultFile::Point;
 // for that are not the ones the test stops.
 inline std::atomic<bool> settingUp{false};
 
+class StepPause;
+// The pause that stands now, if any: a wait that runs out lets it go, so the test ends with a failure, not a hang.
+inline std::atomic<StepPause*> standingPause{nullptr};
+
 // Stops the first step of a kind that reaches a point, on whatever thread does it, until `release`.
 class StepPause {
 public:
     StepPause(Step step, Point point) : m_step(step), m_point(point)
     {
+        standingPause = this;
         VaultFile::setStepHookForTesting([this](const fs::path&, Step reachedStep, Point reachedPoint) {
             if (settingUp.load()) {
                 return;
             }
             if (reachedStep == m_step && reachedPoint == m_point && m_armed.exchange(false)) {
                 m_reached = true;
+                if (std::this_thread::get_id() == m_window) {
+                    // Held here, the window would never come back to let it go: a fault, said, not a hang.
+                    ADD_FAILURE() << "a step of the file's work ran on the window's thread";
+                    return;
+                }
                 m_gate.wait();
             }
         });
@@ -52,6 +63,8 @@ public:
     {
         release();
         VaultFile::setStepHookForTesting(nullptr);
+        StepPause* self = this;
+        standingPause.compare_exchange_strong(self, nullptr);
     }
     StepPause(const StepPause&) = delete;
     StepPause& operator=(const StepPause&) = delete;
@@ -62,6 +75,7 @@ public:
 private:
     Step m_step;
     Point m_point;
+    std::thread::id m_window = std::this_thread::get_id();
     std::atomic<bool> m_armed{true};
     std::atomic<bool> m_reached{false};
     Gate m_gate;
@@ -162,13 +176,46 @@ protected:
                              [&](const VaultItem& entry) { return entry.title == title; });
     }
 
+    // Runs `wait` (which blocks) off this thread, turning this thread's events meanwhile, for at most `limit`. When
+    // it runs out, the test fails there, saying what it waited for, and the step held by a pause is let go so that
+    // the work can end.
+    // Once one wait has run out, the test is failing: later ones wait briefly and say nothing more.
+    void waitBounded(const char* what, std::function<void()> wait, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        std::atomic<bool> done{false};
+        std::thread waiter([&] {
+            wait();
+            done = true;
+        });
+        const bool inTime = waitUntil([&] { return done.load(); }, m_waitRanOut ? std::chrono::seconds(1) : limit);
+        if (!inTime) {
+            if (!m_waitRanOut) {
+                ADD_FAILURE() << "waited " << limit.count() << " s for " << what
+                              << " (a step of the file's work ran outside its order, or one waits for another for "
+                                 "ever)";
+            }
+            m_waitRanOut = true;
+            if (StepPause* pause = standingPause.load()) {
+                pause->release();
+            }
+        }
+        waiter.join();
+        QCoreApplication::processEvents();
+    }
+    bool m_waitRanOut = false;
+
+    // Every save asked for so far has reached the disk.
+    void flushSaves()
+    {
+        waitBounded("the saves asked for to end", [this] { model->persistenceCoordinator().waitForIdle(); });
+    }
+
     void settleBackground()
     {
         flushSaves();
-        model->context().waitForBackgroundWork();
-        QCoreApplication::processEvents();
-        model->context().waitForBackgroundWork();
-        QCoreApplication::processEvents();
+        for (int round = 0; round < 2; ++round) {
+            waitBounded("the background work to end", [this] { model->context().waitForBackgroundWork(); });
+        }
     }
 
     // Every vault in the folder (the vault, the kept copies) as each opens with any password it may have now.

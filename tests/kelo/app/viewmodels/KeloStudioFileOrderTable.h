@@ -127,7 +127,7 @@ protected:
                 for (const EventRow& event : events) {
                     SCOPED_TRACE(std::string(row.name) + " at " + pointName(point) + " / " + event.name);
                     runCell(row, point, event);
-                    if (HasFatalFailure()) {
+                    if (HasFatalFailure() || m_waitRanOut) {
                         return;
                     }
                 }
@@ -154,10 +154,9 @@ protected:
         }
         EXPECT_TRUE(fresh->session().isUnlocked());
         // What earlier locks kept is taken in before the notice is said.
-        fresh->context().waitForBackgroundWork();
-        QCoreApplication::processEvents();
-        fresh->context().waitForBackgroundWork();
-        QCoreApplication::processEvents();
+        for (int round = 0; round < 2; ++round) {
+            waitBounded("the new process's background work to end", [&] { fresh->context().waitForBackgroundWork(); });
+        }
         std::string told = fresh->editorSheet().unsavedDraftNotice().value_or("");
         // The notice names an item the vault holds by its title, one it never took by its kind.
         for (const std::string& title : checkLost ? m_lost : std::vector<std::string>{}) {
@@ -166,8 +165,7 @@ protected:
             EXPECT_NE(told.find(named), std::string::npos) << title << ": " << told;
         }
         fresh->session().lockVault(std::nullopt);
-        fresh->context().waitForBackgroundWork();
-        QCoreApplication::processEvents();
+        waitBounded("the new process's lock to end", [&] { fresh->context().waitForBackgroundWork(); });
         return told;
     }
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -666,4 +667,43 @@ TEST_F(KeloStudioKeptChangeTest, AKeptChangeThatWaitsIsSaidOnceAndInItsOwnWords)
     EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& line) {
         return line.find("another program changed") != std::string::npos;
     }));
+}
+
+// What was kept is taken in as a step of the vault file's work, never on the window's thread: the unlock returns
+// while the take-in is held at its read, the step runs in the file's order, and an edit meanwhile is saved after it.
+TEST_F(KeloStudioKeptChangeTest, TheTakeInIsAStepOfTheFilesWorkNotOfTheWindowsThread)
+{
+    startVault();
+    keepAChange();
+    const std::thread::id window = std::this_thread::get_id();
+    std::atomic<bool> onWindowThread{false};
+    std::atomic<bool> reached{false};
+    Gate goOn;
+    VaultFile::setStepHookForTesting([&](const fs::path&, VaultFile::Step step, VaultFile::Point point) {
+        if (step != VaultFile::Step::merge || point != VaultFile::Point::read) {
+            return;
+        }
+        if (std::this_thread::get_id() == window) {
+            onWindowThread = true; // held here, the window would never come back: noted, not held
+            return;
+        }
+        if (!reached.exchange(true)) {
+            goOn.wait();
+        }
+    });
+    unlock(m_password);
+    ASSERT_TRUE(model->session().isUnlocked());
+    ASSERT_TRUE(waitUntil([&] { return reached.load() || onWindowThread.load(); }, 10s)) << "nothing was taken in";
+    EXPECT_FALSE(onWindowThread.load()) << "taken in on the window's thread";
+    // Held as a step of the vault file's work: the file's order is not idle while it is.
+    EXPECT_FALSE(store->isFileWorkDone()) << "taken in outside the file's order";
+    // An edit meanwhile waits for its outcome, and is saved after it.
+    model->items().upsertItem(item(VaultItemKind::login, "Saved meanwhile"));
+    goOn.open();
+    settleBackground();
+    settleBackground();
+    VaultFile::setStepHookForTesting(nullptr);
+    const VaultDocument onDisk = vaultAt(vault());
+    EXPECT_NE(findIn(onDisk, "Kept"), nullptr);
+    EXPECT_NE(findIn(onDisk, "Saved meanwhile"), nullptr);
 }
