@@ -77,9 +77,10 @@ TEST_F(KeloStudioFileOrderTest, ASaveCaughtByALinkRepointedBeforeALockIsKeptBesi
         copyBefore = VornTestFiles::readBytes(copy);
         model->session().lockVault(std::string("idle timeout (5m)"));
         model->session().unlockVault("correct horse");
-        // The lock's step and the open wait behind the save, or (in the copy's order) they run now.
+        // The lock's step and the open wait behind the save (counted in its order, which the vault's own name
+        // finds), or, elsewhere, they run now.
         ASSERT_TRUE(waitUntil([&] {
-            return store->vaultFile(link)->stepsWaiting() >= 2 || !model->session().isUnlocking();
+            return store->vaultFile(real)->stepsWaiting() >= 2 || !model->session().isUnlocking();
         }));
         EXPECT_TRUE(model->session().isUnlocking()) << "opened before the ended session's lock had written";
         pause.release();

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -353,11 +354,13 @@ TEST_F(VaultFileOrderTest, StepsRunOneAtATimeInTheOrderTheyWereHandedOver)
 }
 
 // Every name of one file hands its steps to the one order of that file: the path itself, a link, a path through a
-// linked folder, a hard link, paths with "." and ".." (also after a linked folder), a bind mount of its folder. A step asked for under another
-// name waits behind the step running under the first, and all run in the order they were asked for.
+// linked folder, a hard link, paths with "." and ".." (also after a linked folder), a bind mount of its folder. A
+// step asked for under another name waits behind the step running under the first, and all run in the order they
+// were asked for. So do the names of a vault not written yet, which only its place tells apart.
 TEST_F(VaultFileOrderTest, EveryNameOfAFileSharesItsOrder)
 {
     const Path real = createVaultBehindLink();
+    const Path missing = m_base / "not yet.vornvault";
     const Path linkedFolder = m_base.parent_path() / "linked-folder";
     fs::create_directory_symlink(m_base, linkedFolder);
     fs::create_hard_link(real, m_base / "hard.vornvault");
@@ -371,18 +374,29 @@ TEST_F(VaultFileOrderTest, EveryNameOfAFileSharesItsOrder)
     static_cast<void>(m_store->vaultFile(far / real.filename()));
     const Path mountPoint = root() / "mounted";
     fs::create_directory(mountPoint);
-    const std::vector<std::pair<const char*, Path>> names = {
-        {"the path itself", real},
-        {"a link", m_vault},
-        {"a linked folder", linkedFolder / real.filename()},
-        {"a hard link", m_base / "hard.vornvault"},
-        {"a path with . and ..", m_base / "sub" / ".." / "." / real.filename()},
-        {"a link and .. after a linked folder", linkedFolder / "sub" / ".." / m_vault.filename()},
-        {".. after a link to a folder elsewhere", far / "down" / ".." / real.filename()},
+    struct Name {
+        const char* what;
+        Path toVault;
+        // The same way to the vault not written yet, where there is one.
+        std::optional<Path> toMissing;
     };
-    for (const auto& [name, path] : names) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(stepsRunInOneOrder(*m_store, real, path), "");
+    const std::vector<Name> names = {
+        {"the path itself", real, missing},
+        {"a link", m_vault, std::nullopt},
+        {"a linked folder", linkedFolder / real.filename(), linkedFolder / missing.filename()},
+        {"a hard link", m_base / "hard.vornvault", std::nullopt},
+        {"a path with . and ..", m_base / "sub" / ".." / "." / real.filename(),
+         m_base / "sub" / ".." / "." / missing.filename()},
+        {"a link and .. after a linked folder", linkedFolder / "sub" / ".." / m_vault.filename(), std::nullopt},
+        {".. after a link to a folder elsewhere", far / "down" / ".." / real.filename(),
+         far / "down" / ".." / missing.filename()},
+    };
+    for (const Name& name : names) {
+        SCOPED_TRACE(name.what);
+        EXPECT_EQ(stepsRunInOneOrder(*m_store, real, name.toVault), "");
+        if (name.toMissing) {
+            EXPECT_EQ(stepsRunInOneOrder(*m_store, missing, *name.toMissing), "") << "a vault not written yet";
+        }
     }
     EXPECT_TRUE(m_store->isFileWorkDone());
     // Another file has an order of its own.
@@ -398,7 +412,11 @@ TEST_F(VaultFileOrderTest, EveryNameOfAFileSharesItsOrder)
     // Last, as it may be skipped: the vault's folder bind-mounted elsewhere, in a child with a store of its own.
     const Mounted mounted = inBindMount(m_base, mountPoint, [&] {
         const VaultStore store(m_base, testRounds, 10, VaultStore::Ports{m_clock, systemRandom()});
-        return stepsRunInOneOrder(store, real, mountPoint / real.filename());
+        std::string failure = stepsRunInOneOrder(store, real, mountPoint / real.filename());
+        if (failure.empty()) {
+            failure = stepsRunInOneOrder(store, missing, mountPoint / missing.filename());
+        }
+        return failure;
     });
     if (!mounted.permitted) {
         GTEST_SKIP() << "the bind-mount row needs a mount namespace, which this system does not grant: "
@@ -430,7 +448,8 @@ TEST_F(VaultFileOrderTest, ASessionsStepsStayInTheOrderOfTheFileItOpened)
     m_store->vaultFile(copy)->post([&] { elsewhere.set_value(); });
     EXPECT_EQ(elsewhere.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready)
         << "the copy's work waited for another file";
-    EXPECT_TRUE(waitFor([&] { return session->stepsWaiting() == 1 || secondRan.load(); }));
+    // Counted where the first step runs (the real file's own name finds that order): behind it, or running now.
+    EXPECT_TRUE(waitFor([&] { return m_store->vaultFile(real)->stepsWaiting() == 1 || secondRan.load(); }));
     EXPECT_FALSE(secondRan.load()) << "the session's next step left the order of the file it opened";
 
     HeldStep copyHeld;
@@ -495,7 +514,8 @@ TEST_F(VaultFileOrderTest, AnInodeAnotherFileHadDoesNotTakeTheVaultOutOfItsOrder
         }
         std::atomic<bool> ran{false};
         m_store->vaultFile(link)->post([&] { ran = true; });
-        EXPECT_TRUE(waitFor([&] { return m_store->vaultFile(link)->stepsWaiting() == 1 || ran.load(); }));
+        // Counted where the held step runs: behind it, or (in another order) running now.
+        EXPECT_TRUE(waitFor([&] { return m_store->vaultFile(m_vault)->stepsWaiting() == 1 || ran.load(); }));
         EXPECT_FALSE(ran.load()) << "a step under another name of the vault ran while one was held";
         held.release();
         m_store->waitForFileWork();
@@ -503,20 +523,27 @@ TEST_F(VaultFileOrderTest, AnInodeAnotherFileHadDoesNotTakeTheVaultOutOfItsOrder
     }
 }
 
-// Every save leaves the vault with a new inode, and the order remembers only so many: the ones in use stay, so a
-// hard link made after many saves still joins the vault's order.
+// Every save leaves the vault with a new inode (here never one used before: a backup tool keeps each old version
+// as a hard link), and the order remembers only so many: the one in use stays, so a hard link made after many
+// saves still joins the vault's order.
 TEST_F(VaultFileOrderTest, AVaultSavedManyTimesKeepsOneOrderForEveryNameOfIt)
 {
     createVault(false);
     VaultCryptoEngine::DocumentOpenResult session = m_store->loadVaultWithSessionKey(m_vault, oldPassword);
     const std::shared_ptr<VaultFile> file = m_store->vaultFile(m_vault);
+    const Path versions = root() / "versions";
+    fs::create_directories(versions);
     for (std::size_t n = 0; n < 2 * VaultFileOrders::nodesPerOrder + 1; ++n) {
-        file->post([&] { m_store->saveVault(session.document, *session.sessionKey, m_vault); });
+        file->post([&, n] {
+            fs::create_hard_link(m_vault, versions / std::to_string(n));
+            m_store->saveVault(session.document, *session.sessionKey, m_vault);
+        });
     }
     file->waitForSteps();
     const Path hard = m_base / "hard.vornvault";
     fs::create_hard_link(m_vault, hard);
-    EXPECT_EQ(stepsRunInOneOrder(*m_store, m_vault, hard), "");
+    // The new name first: only the vault's inode can lead it to the vault's order.
+    EXPECT_EQ(stepsRunInOneOrder(*m_store, hard, m_vault), "");
     session.sessionKey->zeroize();
 }
 
