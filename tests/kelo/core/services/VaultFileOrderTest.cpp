@@ -47,7 +47,8 @@ template <typename Condition>
     return true;
 }
 
-// A step that holds its order until let go (at the latest when it goes out of scope).
+// A step that holds its order until let go (at the latest when it goes out of scope), and counts what waits behind
+// it there, whatever the store knows of that order by then.
 class HeldStep {
 public:
     HeldStep() = default;
@@ -57,15 +58,17 @@ public:
 
     [[nodiscard]] VaultFileSequence::Step step()
     {
-        return [started = m_started, opened = m_opened] {
-            started->store(true);
+        return [in = m_in, opened = m_opened] {
+            in->store(VaultFileSequence::running());
             opened.wait();
         };
     }
     [[nodiscard]] bool started() const
     {
-        return waitFor([this] { return m_started->load(); });
+        return waitFor([this] { return m_in->load() != nullptr; });
     }
+    // How many steps wait in its order; only while it is held.
+    [[nodiscard]] std::size_t waitingBehind() const { return m_in->load()->waitingCount(); }
     void release()
     {
         if (!m_released.exchange(true)) {
@@ -76,7 +79,8 @@ public:
 private:
     std::promise<void> m_gate;
     std::shared_future<void> m_opened = m_gate.get_future().share();
-    std::shared_ptr<std::atomic<bool>> m_started = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<const VaultFileSequence*>> m_in =
+        std::make_shared<std::atomic<const VaultFileSequence*>>(nullptr);
     std::atomic<bool> m_released{false};
 };
 
@@ -119,7 +123,7 @@ private:
     b->post(step(3));
     std::string failure;
     // Either all three wait behind the held step, or (in an order of their own) some run now.
-    if (!waitFor([&] { return a->stepsWaiting() == 3 || anyRan(); })) {
+    if (!waitFor([&] { return held.waitingBehind() == 3 || anyRan(); })) {
         failure = "the steps neither waited nor ran";
     } else if (anyRan()) {
         failure = "a step under " + second.string() + " ran while a step under " + first.string() + " was held";
@@ -448,8 +452,7 @@ TEST_F(VaultFileOrderTest, ASessionsStepsStayInTheOrderOfTheFileItOpened)
     m_store->vaultFile(copy)->post([&] { elsewhere.set_value(); });
     EXPECT_EQ(elsewhere.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready)
         << "the copy's work waited for another file";
-    // Counted where the first step runs (the real file's own name finds that order): behind it, or running now.
-    EXPECT_TRUE(waitFor([&] { return m_store->vaultFile(real)->stepsWaiting() == 1 || secondRan.load(); }));
+    EXPECT_TRUE(waitFor([&] { return first.waitingBehind() == 1 || secondRan.load(); }));
     EXPECT_FALSE(secondRan.load()) << "the session's next step left the order of the file it opened";
 
     HeldStep copyHeld;
@@ -463,7 +466,7 @@ TEST_F(VaultFileOrderTest, ASessionsStepsStayInTheOrderOfTheFileItOpened)
     });
     first.release();
     ASSERT_TRUE(waitFor([&] { return secondRan.load(); }));
-    EXPECT_TRUE(waitFor([&] { return m_store->vaultFile(copy)->stepsWaiting() == 1 || openRan.load(); }));
+    EXPECT_TRUE(waitFor([&] { return copyHeld.waitingBehind() == 1 || openRan.load(); }));
     EXPECT_FALSE(openRan.load()) << "opened outside the order of the file the link leads to now";
     copyHeld.release();
     m_store->waitForFileWork();
@@ -514,8 +517,7 @@ TEST_F(VaultFileOrderTest, AnInodeAnotherFileHadDoesNotTakeTheVaultOutOfItsOrder
         }
         std::atomic<bool> ran{false};
         m_store->vaultFile(link)->post([&] { ran = true; });
-        // Counted where the held step runs: behind it, or (in another order) running now.
-        EXPECT_TRUE(waitFor([&] { return m_store->vaultFile(m_vault)->stepsWaiting() == 1 || ran.load(); }));
+        EXPECT_TRUE(waitFor([&] { return held.waitingBehind() == 1 || ran.load(); }));
         EXPECT_FALSE(ran.load()) << "a step under another name of the vault ran while one was held";
         held.release();
         m_store->waitForFileWork();
@@ -545,6 +547,28 @@ TEST_F(VaultFileOrderTest, AVaultSavedManyTimesKeepsOneOrderForEveryNameOfIt)
     // The new name first: only the vault's inode can lead it to the vault's order.
     EXPECT_EQ(stepsRunInOneOrder(*m_store, hard, m_vault), "");
     session.sessionKey->zeroize();
+}
+
+// Once the store knows many files it forgets the orders of those with nothing to run, never the order a file is
+// busy in: after a hundred other files, another name of the vault still waits behind the vault's step.
+TEST_F(VaultFileOrderTest, ManyOtherFilesNeverTakeABusyVaultOutOfItsOrder)
+{
+    createVault(false);
+    const Path link = m_base / "link.vornvault";
+    fs::create_symlink(m_vault.filename(), link);
+    HeldStep held;
+    m_store->vaultFile(m_vault)->post(held.step());
+    ASSERT_TRUE(held.started());
+    for (std::size_t n = 0; n < 2 * VaultFileOrders::idleOrdersKept; ++n) {
+        m_store->vaultFile(m_base / ("other " + std::to_string(n) + ".vornvault"))->post([] {});
+    }
+    std::atomic<bool> ran{false};
+    m_store->vaultFile(link)->post([&] { ran = true; });
+    EXPECT_TRUE(waitFor([&] { return held.waitingBehind() == 1 || ran.load(); }));
+    EXPECT_FALSE(ran.load()) << "a step under another name of the vault ran while one was held";
+    held.release();
+    m_store->waitForFileWork();
+    EXPECT_TRUE(ran.load());
 }
 
 // A merge writes a document of a new basis. A save or a lock's write from the document the session held before
