@@ -139,17 +139,32 @@ private:
     return failure;
 }
 
-// Whether this process may bind-mount (as root, or as the owner of a user namespace of its own), and what `check`
-// said, run in a child with `source` bind-mounted on `point` in a mount namespace of its own, so nothing outlives
-// it.
+// Whether this process may bind-mount (as root, or as the owner of a user namespace of its own) in a child, and
+// what `check` said there, run with `source` bind-mounted on `point` in a mount namespace of the child's own, so
+// nothing outlives it; else why not.
 struct Mounted {
     bool permitted = false;
     std::string said;
 };
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool underThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool underThreadSanitizer = true;
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+
 [[nodiscard]] Mounted inBindMount(const std::filesystem::path& source, const std::filesystem::path& point,
                                   const std::function<std::string()>& check)
 {
+    if (underThreadSanitizer) {
+        return {false, "ThreadSanitizer lets the forked child of a process with threads start none of its own"};
+    }
     constexpr int notPermitted = 77;
     int pipeEnds[2] = {-1, -1};
     if (::pipe(pipeEnds) != 0) {
@@ -423,8 +438,7 @@ TEST_F(VaultFileOrderTest, EveryNameOfAFileSharesItsOrder)
         return failure;
     });
     if (!mounted.permitted) {
-        GTEST_SKIP() << "the bind-mount row needs a mount namespace, which this system does not grant: "
-                     << mounted.said;
+        GTEST_SKIP() << "the bind-mount row cannot run here: " << mounted.said;
     }
     EXPECT_EQ(mounted.said, "") << "a bind mount of the vault's folder";
 }
