@@ -271,7 +271,7 @@ void KeloStudioSession::startUnlock(std::shared_ptr<VornSecureBuffer> password, 
     const KeloSortMode sortMode = m_items.sortMode();
     // Opened after every step of the file asked for so far, a lock's write of an ended session too: it reads
     // what they left.
-    m_context.vaultStore()->vaultFile(url)->post([this, store = m_context.vaultStore(),
+    m_context.vaultStore()->vaultFile(url)->postWhereThePathLeads([this, store = m_context.vaultStore(),
                                                   opener = m_context.ports().openVault, url, password, generation,
                                                   demoPassword, sortMode]() {
         VaultFile::reach(url, VaultFile::Step::open, VaultFile::Point::read);
@@ -398,7 +398,7 @@ void KeloStudioSession::createNewVault(std::string_view vaultName, std::string_v
     const std::uint64_t generation = beginSessionGeneration();
     auto password = std::make_shared<VornSecureBuffer>(masterPassword);
     auto payload = std::make_shared<VaultDocument>(std::move(document));
-    m_context.vaultStore()->vaultFile(url)->post([this, store = m_context.vaultStore(),
+    m_context.vaultStore()->vaultFile(url)->postWhereThePathLeads([this, store = m_context.vaultStore(),
                                                   biometric = m_context.biometric(),
                                                   hook = m_context.ports().passwordChangeStep, url, password, payload,
                                                   generation, loadDemoItems,

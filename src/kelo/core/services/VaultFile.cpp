@@ -10,33 +10,53 @@
 #include "kelo/core/services/VaultStoreError.h"
 #include "vornkit/files/VornPrivateFile.h"
 
-VaultFile::VaultFile(Path path, SequenceOf sequenceOf)
-    : m_path(std::move(path)), m_sequenceOf(std::move(sequenceOf))
+VaultFile::VaultFile(Path path, std::shared_ptr<VaultFileOrders> orders)
+    : m_path(std::move(path)), m_orders(orders ? std::move(orders) : VaultFileOrders::make())
 {
-    if (!m_sequenceOf) {
-        m_ownSequence = VaultFileSequence::make();
+}
+
+VaultFileOrders::Identity VaultFile::orderedFile() const
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_held.has_value()) {
+            // The session's file, wherever the path leads now: its saves and its lock's write stay in one order.
+            return *m_held;
+        }
     }
+    return VaultFileOrders::Identity::of(m_path);
 }
 
 void VaultFile::post(VaultFileSequence::Step step)
 {
-    sequence()->post(std::move(step));
+    m_orders->post(orderedFile(), std::move(step));
+}
+
+void VaultFile::postWhereThePathLeads(VaultFileSequence::Step step)
+{
+    const VaultFileOrders::Identity now = VaultFileOrders::Identity::of(m_path);
+    std::optional<VaultFileOrders::Identity> held;
+    {
+        const std::lock_guard lock(m_mutex);
+        held = m_held;
+    }
+    if (!held.has_value()) {
+        m_orders->post(now, std::move(step));
+        return;
+    }
+    m_orders->postAfter(*held, now, m_path, std::move(step));
 }
 
 void VaultFile::waitForSteps()
 {
-    sequence()->waitUntilIdle();
+    // The held file's order first: a step handed on from there is in the path's order once it has run.
+    m_orders->sequenceOf(orderedFile())->waitUntilIdle();
+    m_orders->sequenceOf(VaultFileOrders::Identity::of(m_path))->waitUntilIdle();
 }
 
 std::size_t VaultFile::stepsWaiting() const
 {
-    return sequence()->waitingCount();
-}
-
-std::shared_ptr<VaultFileSequence> VaultFile::sequence() const
-{
-    // Looked up at every step: the path may lead to another file now, whose work has an order of its own.
-    return m_sequenceOf ? m_sequenceOf(m_path) : m_ownSequence;
+    return m_orders->sequenceOf(orderedFile())->waitingCount();
 }
 
 namespace {
@@ -85,8 +105,29 @@ std::optional<VaultFileStamp> VaultFile::stamp() const
 
 void VaultFile::remember(std::optional<VaultFileStamp> stamp)
 {
-    const std::lock_guard lock(m_mutex);
-    m_stamp = std::move(stamp);
+    static_cast<void>(hold(std::move(stamp)));
+}
+
+bool VaultFile::hold(std::optional<VaultFileStamp> stamp, const std::optional<VaultFileStamp>* known)
+{
+    // Which file it is, found before the lock: it looks at the disk.
+    std::optional<VaultFileOrders::Identity> identity;
+    if (stamp.has_value()) {
+        identity = VaultFileOrders::Identity::of(*stamp, m_path);
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        if (known != nullptr && m_stamp != *known) {
+            return false;
+        }
+        m_stamp = std::move(stamp);
+        m_held = identity;
+    }
+    if (identity.has_value()) {
+        // A file just read or written, a new one after each save: the names that reach it find this order.
+        m_orders->join(*identity);
+    }
+    return true;
 }
 
 bool VaultFile::hasChangedOnDisk()
@@ -107,11 +148,8 @@ bool VaultFile::hasChangedOnDisk()
         return true;
     }
     if (*now != *known) {
-        const std::lock_guard lock(m_mutex);
         // Only over the stamp that was compared: a save that finished meanwhile stamped what it wrote.
-        if (m_stamp == known) {
-            m_stamp = std::move(now);
-        }
+        static_cast<void>(hold(std::move(now), &known));
     }
     return false;
 }
@@ -271,19 +309,25 @@ VaultFile::LockWrite VaultFile::writeBeforeLock(const VaultStore& store, const V
         written.error = std::current_exception();
         return written;
     }
-    try {
-        // Carried onto the file as another program left it, under the key it still opens with.
-        VaultFileMerge::Outcome merged =
-            VaultFileMerge::mergeOntoFile(store, m_path, document, changes, key, std::nullopt, suffix);
-        static_cast<void>(newBasis());
-        written.where = LockWrite::Where::merged;
-        written.report = std::move(merged.merged.report);
-        return written;
-    } catch (...) {
-        // Not under the session's key, or changed again: the copy below.
+    const std::optional<VaultFileStamp> held = stamp();
+    // Where the path now leads to another file (a link re-pointed, the file replaced by a link), that file is
+    // another vault, with work of its own in its own order: nothing of this session is written into it, and the
+    // change goes beside the session's own file.
+    if (!fileLeftBehind(m_path, held).has_value()) {
+        try {
+            // Carried onto the file as another program left it, under the key it still opens with.
+            VaultFileMerge::Outcome merged =
+                VaultFileMerge::mergeOntoFile(store, m_path, document, changes, key, std::nullopt, suffix);
+            static_cast<void>(newBasis());
+            written.where = LockWrite::Where::merged;
+            written.report = std::move(merged.merged.report);
+            return written;
+        } catch (...) {
+            // Not under the session's key, or changed again: the copy below.
+        }
     }
     try {
-        written.copy = saveCopyAtLock(store, document, *key, m_path, stamp(), suffix);
+        written.copy = saveCopyAtLock(store, document, *key, m_path, held, suffix);
         written.where = LockWrite::Where::copy;
     } catch (const VaultCryptoError& error) {
         written.where = LockWrite::Where::lost;

@@ -14,6 +14,7 @@
 #include "kelo/core/models/VaultDocument.h"
 #include "kelo/core/models/VaultDocumentChanges.h"
 #include "kelo/core/models/VaultDocumentMerge.h"
+#include "kelo/core/services/VaultFileOrders.h"
 #include "kelo/core/services/VaultFileSequence.h"
 #include "kelo/core/services/VaultFileStamp.h"
 
@@ -32,7 +33,10 @@ class VaultStore;
 // One order for the file's work: every read, save, merge, copy, lock write, password change and look of the
 // program's sessions is handed to the file (`post`) where it is asked for, and the file runs them one at a time in
 // that order, so each starts from what the one before left, also a step of a session that has ended meanwhile (a
-// new session's open reads what the lock wrote), and whatever name of the file each was asked under. And each document written carries its basis: the document the
+// new session's open reads what the lock wrote), and whatever name of the file each was asked under: the order is
+// the file's (VaultFileOrders), not the name's. While the file holds what a session read or wrote, its steps go to
+// the order of THAT file, wherever the path leads meanwhile (a link re-pointed): the session's saves and its lock's
+// write stay behind each other. And each document written carries its basis: the document the
 // file held when the session's document was taken from it. A save writes only over the file as it was last read
 // or written AND from the same basis; a merge's write starts a new one, so no document from before the merge is
 // ever written over it unmerged.
@@ -48,13 +52,16 @@ public:
         std::optional<VaultFileStamp> stamp;
     };
 
-    // Which sequence runs the work of the file a path leads to now: one for every name of that file (a link and its
-    // target, a path through a linked folder). None gives the file a sequence of its own.
-    using SequenceOf = std::function<std::shared_ptr<VaultFileSequence>(const Path&)>;
-
-    // Hands `step` to the file: it runs on the file's worker once every step handed to that file before it (under
-    // any name) has run, never on the calling thread. Hand it over where its place in the order is decided.
+    // Hands `step` to the file: it runs on a worker of the file's order once every step handed to that file before
+    // it (under any name) has run, never on the calling thread. Hand it over where its place in the order is
+    // decided. The order is that of the file last read or written here (`stamp`), else of the file the path leads
+    // to now.
     void post(VaultFileSequence::Step step);
+    // For the work that opens a new session (an unlock, a new vault): in the order of the file the path leads to
+    // now, whatever an ended session held, and after every step already handed to the file that session held, which
+    // may still write (the lock's write). Neither order waits for the other: the step is handed on when its turn
+    // comes in the first.
+    void postWhereThePathLeads(VaultFileSequence::Step step);
     // Returns once every step handed to the file before the call has run. Never called from a step.
     void waitForSteps();
     // How many steps handed to the file wait for the one it runs now.
@@ -70,14 +77,17 @@ public:
     // Calls the hook, when one is set.
     static void reach(const Path& vault, Step step, Point point);
 
-    // `path` as the user chose it: its links are followed when it is read or written, never here.
-    explicit VaultFile(Path path, SequenceOf sequenceOf = {});
+    // `path` as the user chose it: its links are followed when it is read or written, never here. `orders`: the
+    // orders of every vault file of the same store; none gives the file orders of its own.
+    explicit VaultFile(Path path, std::shared_ptr<VaultFileOrders> orders = {});
 
     [[nodiscard]] const Path& path() const noexcept { return m_path; }
 
     // What was last read or written; none before the first read, or once forgotten.
     [[nodiscard]] std::optional<VaultFileStamp> stamp() const;
-    // Takes `stamp` as what the session holds of the file (none forgets it).
+    // Takes `stamp` as what the session holds of the file (none forgets it). The file it was taken of (after a
+    // save, the new file put in place) joins the order of its place, and the steps handed to this file go there
+    // from now on.
     void remember(std::optional<VaultFileStamp> stamp);
 
     // The basis of the document the file holds as last read or written.
@@ -178,8 +188,8 @@ public:
     };
     // Before a lock wipes `key`: the change into the vault as the session left it (only over the file as the
     // session last knew it, and from the same `basis`), else merged onto the file as it is now (another program's
-    // save, or a merge of the session's own the session never took in), else as a copy beside it (where the file
-    // was, when the path now leads elsewhere).
+    // save, or a merge of the session's own the session never took in), else as a copy beside it. Where the path
+    // now leads to another file, nothing is written into that one: the copy goes where the session's file was.
     [[nodiscard]] LockWrite writeBeforeLock(const VaultStore& store, const VaultDocument& document,
                                             const VaultDocumentChanges& changes,
                                             const std::shared_ptr<VaultSessionKey>& key, std::string_view suffix,
@@ -195,11 +205,15 @@ private:
     Path m_path;
     mutable std::mutex m_mutex;
     std::optional<VaultFileStamp> m_stamp;
+    // Which file `m_stamp` was taken of, as the orders know files.
+    std::optional<VaultFileOrders::Identity> m_held;
     Basis m_basis = 0;
     Basis m_lastBasis = 0;
-    [[nodiscard]] std::shared_ptr<VaultFileSequence> sequence() const;
+    // The file whose order the steps go to now: the one held, else where the path leads.
+    [[nodiscard]] VaultFileOrders::Identity orderedFile() const;
+    // Takes `stamp` as held, when `known` is still what is held (or always, without it).
+    bool hold(std::optional<VaultFileStamp> stamp, const std::optional<VaultFileStamp>* known = nullptr);
 
-    SequenceOf m_sequenceOf;
-    std::shared_ptr<VaultFileSequence> m_ownSequence;
+    std::shared_ptr<VaultFileOrders> m_orders;
     std::atomic<bool> m_hasUnsavedChange{false};
 };

@@ -2,6 +2,17 @@
 
 #include <utility>
 
+namespace {
+
+thread_local const VaultFileSequence* t_running = nullptr;
+
+} // namespace
+
+const VaultFileSequence* VaultFileSequence::running() noexcept
+{
+    return t_running;
+}
+
 std::shared_ptr<VaultFileSequence> VaultFileSequence::make()
 {
     return std::shared_ptr<VaultFileSequence>(new VaultFileSequence());
@@ -49,11 +60,13 @@ void VaultFileSequence::drain()
             step = std::move(m_steps.front());
             m_steps.pop_front();
         }
+        t_running = this;
         try {
             step();
         } catch (...) {
             // Each step says its own failure where it belongs; the ones after it still run.
         }
+        t_running = nullptr;
         // What the step held (a key, a document) goes before the next one starts.
         step = nullptr;
         {

@@ -31,6 +31,8 @@ public:
     [[nodiscard]] bool isIdle() const;
     // How many steps wait for the one running (or about to run) to end.
     [[nodiscard]] std::size_t waitingCount() const;
+    // The sequence whose step runs on the calling thread; none outside a step.
+    [[nodiscard]] static const VaultFileSequence* running() noexcept;
 
 private:
     VaultFileSequence() = default;

@@ -238,26 +238,19 @@ VaultStore::CreatedVault VaultStore::deriveSealAndWrite(const VaultDocument& doc
 namespace {
 
 // The path as given, made absolute: which file it leads to through its links is what its owner remembers, so
-// a link pointed elsewhere is never taken for the file it led to before.
+// a link pointed elsewhere is never taken for the file it led to before. Only "." and empty names are dropped: a
+// ".." after a linked folder leads from the link's target, not from the folder holding the link.
 [[nodiscard]] std::string memoryKey(const std::filesystem::path& vault)
 {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(vault, error);
-    return (error ? vault : absolute).lexically_normal().string();
-}
-
-// The file a path leads to now, through its links and its folders' links: the same text for every name of one
-// file. A chain that ends at nothing or goes round is taken as written.
-[[nodiscard]] std::string fileKey(const std::filesystem::path& vault)
-{
-    std::filesystem::path followed = vault;
-    try {
-        followed = VornPrivateFile::followLinks(vault);
-    } catch (const std::exception&) {
+    std::filesystem::path key;
+    for (const std::filesystem::path& name : error ? vault : absolute) {
+        if (!name.empty() && name != ".") {
+            key /= name;
+        }
     }
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(followed, error);
-    return error ? memoryKey(followed) : canonical.string();
+    return key.string();
 }
 
 } // namespace
@@ -267,39 +260,19 @@ std::shared_ptr<VaultFile> VaultStore::vaultFile(const Path& vault) const
     const std::lock_guard lock(m_memory->mutex);
     std::shared_ptr<VaultFile>& file = m_memory->files[memoryKey(vault)];
     if (!file) {
-        file = std::make_shared<VaultFile>(
-            vault, [sequences = m_memory->sequences, mutex = m_memory->sequencesMutex](const Path& path) {
-                const std::string key = fileKey(path);
-                const std::lock_guard held(*mutex);
-                std::shared_ptr<VaultFileSequence>& sequence = (*sequences)[key];
-                if (!sequence) {
-                    sequence = VaultFileSequence::make();
-                }
-                return sequence;
-            });
+        file = std::make_shared<VaultFile>(vault, m_memory->orders);
     }
     return file;
 }
 
 bool VaultStore::isFileWorkDone() const
 {
-    const std::lock_guard held(*m_memory->sequencesMutex);
-    return std::all_of(m_memory->sequences->begin(), m_memory->sequences->end(),
-                       [](const auto& entry) { return entry.second->isIdle(); });
+    return m_memory->orders->isIdle();
 }
 
 void VaultStore::waitForFileWork() const
 {
-    std::vector<std::shared_ptr<VaultFileSequence>> all;
-    {
-        const std::lock_guard held(*m_memory->sequencesMutex);
-        for (const auto& [key, sequence] : *m_memory->sequences) {
-            all.push_back(sequence);
-        }
-    }
-    for (const std::shared_ptr<VaultFileSequence>& sequence : all) {
-        sequence->waitUntilIdle();
-    }
+    m_memory->orders->waitUntilIdle();
 }
 
 std::optional<VaultFileStamp> VaultStore::rememberedStamp(const Path& vault) const

@@ -146,7 +146,7 @@ public:
 
     // The owner of the vault file at `vault` as given (its links are not followed for this): the same object for
     // every call with that path, made at the first. The work handed to it runs in one order with the work handed
-    // under every other name of the file the path leads to.
+    // under every other name of the same file (a link, a linked folder, a hard link, a bind mount).
     [[nodiscard]] std::shared_ptr<VaultFile> vaultFile(const Path& vault) const;
     // Returns once every step handed to the vault files of this store before the call has run.
     void waitForFileWork() const;
@@ -185,10 +185,9 @@ private:
     struct Memory {
         std::mutex mutex;
         std::map<std::string, std::shared_ptr<VaultFile>> files;
-        // By the file each path leads to: shared with the vault files, which look their sequence up at each step.
-        std::shared_ptr<std::map<std::string, std::shared_ptr<VaultFileSequence>>> sequences =
-            std::make_shared<std::map<std::string, std::shared_ptr<VaultFileSequence>>>();
-        std::shared_ptr<std::mutex> sequencesMutex = std::make_shared<std::mutex>();
+        // One order for each file, whatever name reaches it: shared with the vault files, which find theirs at
+        // each step.
+        std::shared_ptr<VaultFileOrders> orders = VaultFileOrders::make();
     };
     std::unique_ptr<Memory> m_memory = std::make_unique<Memory>();
 };
