@@ -145,9 +145,9 @@ private:
     void mergeWithFileOnDisk(std::optional<std::string_view> password,
                              std::shared_ptr<VaultFile::ReadBack> read = nullptr, bool askIfItFails = false);
     // `tell`: the merge's own toast says what it carried (a merge of changes kept from an earlier lock is said by
-    // whoever listens to keptChangesTakenIn).
+    // whoever listens to keptChangesTakenIn). `stepKey`: the key the merge's step was handed, the session's then.
     void mergeFinished(VaultFile::Merged& merged, const VaultFile::Path& vault, std::uint64_t generation,
-                       std::uint64_t revision, bool tell = true);
+                       std::uint64_t revision, const std::shared_ptr<VaultSessionKey>& stepKey, bool tell = true);
 
     KeloStudioSession& m_session;
     // The owner of the session's vault file, from the unlock on, and the basis of the session's document.

@@ -103,12 +103,12 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
                 // Told with what every run of it carried.
                 answer->merged->merged.report = ledger->record(std::move(carried), *document, answer->merged->merged);
             }
-            context.postToSelf([this, answer, generation, revision, vault = file->path()]() {
+            context.postToSelf([this, answer, generation, revision, key, vault = file->path()]() {
                 m_isMerging = false;
                 const std::shared_ptr<VornSecureBuffer> given = std::exchange(m_passwordAfterMerge, nullptr);
                 if (!answer->needsAnotherPassword()) {
                     // Carried under the session's key: a password given meanwhile is not needed.
-                    mergeFinished(*answer->merged, vault, generation, revision);
+                    mergeFinished(*answer->merged, vault, generation, revision, key);
                 } else if (generation == m_session.m_sessionGeneration) {
                     // Its password changed elsewhere: the user gives the current one (mergeWithPassword).
                     setVaultConflict(VaultConflict{vaultChangedMessage(), false});
@@ -139,11 +139,14 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
 }
 
 void KeloStudioDiskChanges::mergeFinished(VaultFile::Merged& merged, const VaultFile::Path& vault,
-                                          std::uint64_t generation, std::uint64_t revision, bool tell)
+                                          std::uint64_t generation, std::uint64_t revision,
+                                          const std::shared_ptr<VaultSessionKey>& stepKey, bool tell)
 {
     KeloStudioSession& session = m_session;
     if (generation != session.m_sessionGeneration || !session.m_sessionKey || !m_vaultFile) {
-        if (merged.sessionKey != session.m_sessionKey) {
+        // Only a key the merge made of a given password is its own to wipe: the ended session's key is still its
+        // lock's, whose write waits in the file's order behind this merge and wipes it when done.
+        if (merged.sessionKey != session.m_sessionKey && merged.sessionKey != stepKey) {
             KeloStudioSession::retireKey(merged.sessionKey);
         }
         // Locked while it ran: the merge is in the vault all the same (the lock's own write found it there and

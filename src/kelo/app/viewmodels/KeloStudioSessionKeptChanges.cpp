@@ -17,6 +17,7 @@
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/services/KeloUnwrittenChanges.h"
 #include "kelo/core/services/VaultStore.h"
+#include "kelo/core/services/VaultStoreError.h"
 #include "vornkit/utilities/VornVisibleText.h"
 
 // Record first, then wait: before a lock hands the change it holds to the vault's file (where another process may
@@ -233,13 +234,13 @@ void KeloStudioSession::takeInKeptChanges(bool atUnlock)
     file->post([this, store = m_context.vaultStore(), file, key = m_sessionKey, outcome, suffix, generation, revision,
                 vaultOf, cut = m_waitCut]() {
         // Whatever happens below, the session hears the end: its merge flag, its notice, its saves.
-        const AtStepEnd end([this, outcome, generation, revision, vault = file->path()] {
-            m_context.postToSelf([this, outcome, generation, revision, vault]() {
+        const AtStepEnd end([this, outcome, generation, revision, key, vault = file->path()] {
+            m_context.postToSelf([this, outcome, generation, revision, key, vault]() {
                 m_diskChanges->m_isMerging = false;
                 VaultKeptChanges::TakenIn& taken = outcome->taken;
                 const bool sameSession = generation == m_sessionGeneration;
                 if (taken.merged) {
-                    m_diskChanges->mergeFinished(*taken.merged, vault, generation, revision, false);
+                    m_diskChanges->mergeFinished(*taken.merged, vault, generation, revision, key, false);
                 } else if (sameSession && m_items.documentRevision() != revision) {
                     // Edited while this ran: the save it asked for waited for this, and goes now.
                     persistVault(false);
@@ -316,10 +317,15 @@ void KeloStudioSession::tellKeptChangesLeft(
     }
     const std::exception_ptr& first = failed.front().second;
     std::string why;
+    const std::string folder = m_vaultURL.parent_path().string();
+    const std::string busy = m_context.t("Another VornKelo process is still writing in “" + folder + "”.",
+                                         "“" + folder + "” klasöründe başka bir VornKelo işlemi hâlâ yazıyor.");
     try {
         std::rethrow_exception(first);
     } catch (const VornPrivateFile::FileError& error) {
-        why = error.errnoValue() == EWOULDBLOCK ? folderBusyMessage() : m_context.describe(first);
+        why = error.errnoValue() == EWOULDBLOCK ? busy : m_context.describe(first);
+    } catch (const VaultStoreError& error) {
+        why = error.errorCase() == VaultStoreError::Case::folderBusy ? busy : m_context.describe(first);
     } catch (const VaultCryptoError& error) {
         why = error.errorCase() == VaultCryptoError::Case::authenticationFailed
                   ? m_context.t("The vault's master password was changed by another program.",
@@ -406,11 +412,11 @@ void KeloStudioSession::settleAstrayChanges(bool takeIn)
     const std::string suffix = m_context.t(" (my version)", " (benim sürümüm)");
     file->post([this, store = m_context.vaultStore(), file, key = m_sessionKey, astray = std::move(astray), taken,
                 suffix, generation, revision, cut = m_waitCut]() {
-        const AtStepEnd end([this, taken, generation, revision, vault = file->path()] {
-            m_context.postToSelf([this, taken, generation, revision, vault]() {
+        const AtStepEnd end([this, taken, generation, revision, key, vault = file->path()] {
+            m_context.postToSelf([this, taken, generation, revision, key, vault]() {
                 m_diskChanges->m_isMerging = false;
                 if (taken->merged) {
-                    m_diskChanges->mergeFinished(*taken->merged, vault, generation, revision, false);
+                    m_diskChanges->mergeFinished(*taken->merged, vault, generation, revision, key, false);
                 } else if (generation == m_sessionGeneration && m_items.documentRevision() != revision) {
                     persistVault(false);
                 }

@@ -190,7 +190,8 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
     m_context.vaultStore()->vaultFile(url)->post([this, store = m_context.vaultStore(),
                                                   biometric = m_context.biometric(),
                                                   hook = m_context.ports().passwordChangeStep, url, password,
-                                                  generation, revision, onResult, kept, takenIn]() {
+                                                  generation, revision, onResult, kept, takenIn,
+                                                  sessionKey = m_sessionKey]() {
         VaultFile::reach(url, VaultFile::Step::passwordChange, VaultFile::Point::start);
         VornPrivateFile::FolderWaitScope folderWaits = boundFolderWaits(generation);
         try {
@@ -198,11 +199,14 @@ void KeloStudioSession::regenerateRecoveryKey(std::string_view currentMasterPass
             auto issued = std::make_shared<VaultMasterPasswordRotation::IssuedRecoveryKey>(
                 VaultMasterPasswordRotation(*store, *biometric, hook, kept).regenerateRecoveryKey(url, password->view()));
             changes.unlock();
-            m_context.postToSelf([this, issued, generation, revision, onResult, takenIn, url]() {
+            m_context.postToSelf([this, issued, generation, revision, onResult, takenIn, url, sessionKey]() {
                 endFolderWait();
                 if (takenIn->merged) {
-                    // The key stays: the session takes in the vault as it wrote it, what was kept included.
-                    m_diskChanges->mergeFinished(*takenIn->merged, url, generation, revision, false);
+                    // The key stays: the session takes in the vault as it wrote it, what was kept included. It was
+                    // written with a key opened for this step alone and wiped at its end; the vault's key is the
+                    // session's still.
+                    takenIn->merged->sessionKey = sessionKey;
+                    m_diskChanges->mergeFinished(*takenIn->merged, url, generation, revision, sessionKey, false);
                 }
                 if (!takenIn->writtenNow.empty()) {
                     m_writtenByKeyChange.insert(m_writtenByKeyChange.end(), takenIn->writtenNow.begin(),

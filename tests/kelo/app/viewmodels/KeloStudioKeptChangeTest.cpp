@@ -329,6 +329,10 @@ TEST_F(KeloStudioKeptChangeTest, EveryChangeOfTheKeyTakesWhatWasKeptInFirst)
             EXPECT_EQ(recordsOpeningWith(retiredKey), 0U);
             EXPECT_THROW(static_cast<void>(store->loadVault(vault(), "correct horse")), VaultCryptoError);
         }
+        // The session goes on under the key the vault has now: its next save is written.
+        model->items().upsertItem(item(VaultItemKind::login, "Saved after"));
+        settleBackground();
+        EXPECT_NE(findIn(vaultAt(vault()), "Saved after"), nullptr);
         model->session().lockVault(std::nullopt);
         settleBackground();
     }

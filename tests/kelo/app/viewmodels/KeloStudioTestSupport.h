@@ -214,8 +214,7 @@ public:
         : m_folder(std::move(folder)), m_copy(m_folder.string() + ".at-exit")
     {
         std::filesystem::remove_all(m_copy);
-        std::filesystem::copy(m_folder, m_copy,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+        copyAsItStands(m_folder, m_copy);
     }
     FolderSnapshot(const FolderSnapshot&) = delete;
     FolderSnapshot& operator=(const FolderSnapshot&) = delete;
@@ -230,6 +229,33 @@ public:
     }
 
 private:
+    // The folder as it stands while the process's steps may still write in it: an entry that goes between the
+    // listing and its copy (a temporary file renamed into place) is left out, as a crash at that moment would.
+    static void copyAsItStands(const std::filesystem::path& from, const std::filesystem::path& to)
+    {
+        std::filesystem::create_directories(to);
+        std::error_code listing;
+        for (std::filesystem::directory_iterator it(from, listing), end; !listing && it != end; it.increment(listing)) {
+            const std::filesystem::path target = to / it->path().filename();
+            std::error_code error;
+            const std::filesystem::file_status status = std::filesystem::symlink_status(it->path(), error);
+            if (error) {
+                continue;
+            }
+            if (std::filesystem::is_directory(status)) {
+                copyAsItStands(it->path(), target);
+                continue;
+            }
+            std::filesystem::copy(it->path(), target, std::filesystem::copy_options::copy_symlinks, error);
+            if (error && error != std::errc::no_such_file_or_directory) {
+                throw std::filesystem::filesystem_error("cannot copy", it->path(), target, error);
+            }
+        }
+        if (listing && listing != std::errc::no_such_file_or_directory) {
+            throw std::filesystem::filesystem_error("cannot list", from, listing);
+        }
+    }
+
     std::filesystem::path m_folder;
     std::filesystem::path m_copy;
 };
