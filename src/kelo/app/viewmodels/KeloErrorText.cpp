@@ -1,5 +1,7 @@
 #include "kelo/app/viewmodels/KeloErrorText.h"
 
+#include <cerrno>
+
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/models/VaultEncodingError.h"
 #include "kelo/core/services/VaultStoreError.h"
@@ -32,6 +34,19 @@ std::string describe(const std::exception_ptr& error, VornLanguage language) noe
         }
     } catch (...) {
         return "Unknown error";
+    }
+}
+
+bool isFolderWaitError(const std::exception_ptr& error) noexcept
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VornPrivateFile::FileError& fileError) {
+        return fileError.errnoValue() == EWOULDBLOCK;
+    } catch (const VaultStoreError& storeError) {
+        return storeError.errorCase() == VaultStoreError::Case::folderBusy;
+    } catch (...) {
+        return false;
     }
 }
 

@@ -11,6 +11,9 @@ namespace KeloErrorText {
 
 [[nodiscard]] std::string describe(const std::exception_ptr& error, VornLanguage language) noexcept;
 
+// A write that gave up waiting for another writer in the vault's folder (its bound passed, or the wait was cut).
+[[nodiscard]] bool isFolderWaitError(const std::exception_ptr& error) noexcept;
+
 // Whether the error is this case of this error enumeration.
 template <typename Error>
 [[nodiscard]] bool isCase(const std::exception_ptr& error, typename Error::Case wanted) noexcept

@@ -93,6 +93,8 @@ public:
     [[nodiscard]] VornLanguage language() const noexcept { return m_language; }
     // A pair of texts resolved in the current language.
     [[nodiscard]] std::string t(std::string_view en, std::string_view tr) const;
+    // What the title of the user's copy of an item changed on both sides ends with.
+    [[nodiscard]] std::string copySuffix() const { return t(" (my version)", " (benim sürümüm)"); }
     // An error described for the user in the current language.
     [[nodiscard]] std::string describe(const std::exception_ptr& error) const;
 

@@ -1,6 +1,5 @@
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 
-#include <cerrno>
 #include <utility>
 
 #include <QtCore/QPointer>
@@ -33,20 +32,6 @@ namespace {
 [[nodiscard]] bool isWrongKeyError(const std::exception_ptr& error)
 {
     return KeloErrorText::isCase<VaultCryptoError>(error, VaultCryptoError::Case::authenticationFailed);
-}
-
-// A write that gave up waiting for another writer in the vault's folder (its bound passed, or the wait was cut).
-[[nodiscard]] bool isFolderWaitError(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const VornPrivateFile::FileError& fileError) {
-        return fileError.errnoValue() == EWOULDBLOCK;
-    } catch (const VaultStoreError& storeError) {
-        return storeError.errorCase() == VaultStoreError::Case::folderBusy;
-    } catch (...) {
-        return false;
-    }
 }
 
 // Where the path leads and that file's place and times, not its bytes: a stat, cheap enough for each look. Another
@@ -172,7 +157,7 @@ void KeloStudioDiskChanges::saveFinished(const std::exception_ptr& error, std::u
     // Still only in memory: marked, so that the window says so and no look at the disk reloads over it.
     if (thisSession) {
         setHasUnsavedChange(true);
-    } else if (isFolderWaitError(error)) {
+    } else if (KeloErrorText::isFolderWaitError(error)) {
         // Let go of at the lock, its change kept sealed: the lock's own write says what became of it.
         return;
     }
@@ -336,7 +321,7 @@ void KeloStudioDiskChanges::keepVersionAsCopy()
     context.touchActivity();
     const std::uint64_t generation = m_session.m_sessionGeneration;
     const std::uint64_t revision = m_session.m_items.documentRevision();
-    const std::string suffix = context.t(" (my version)", " (benim sürümüm)");
+    const std::string suffix = context.copySuffix();
     m_vaultFile->post([this, &context, store = context.vaultStore(), file = m_vaultFile,
                        key = m_session.m_sessionKey, document = m_session.m_documentAccess.sharedDocument(),
                        generation, revision, suffix, cut = m_session.m_waitCut]() {

@@ -73,7 +73,7 @@ void KeloStudioDiskChanges::mergeWithFileOnDisk(std::optional<std::string_view> 
     const std::uint64_t revision = session.m_items.documentRevision();
     auto changes = std::make_shared<VaultDocumentChanges>(session.m_items.pendingChanges());
     auto secret = password ? std::make_shared<VornSecureBuffer>(*password) : nullptr;
-    const std::string suffix = context.t(" (my version)", " (benim sürümüm)");
+    const std::string suffix = context.copySuffix();
     // After the saves asked for before it, and before any asked for after: each starts from what the one before
     // left.
     m_vaultFile->post([this, &context, store = context.vaultStore(), file = m_vaultFile, key = session.m_sessionKey,

@@ -112,7 +112,7 @@ void KeloStudioEditorSheet::storeDraft(KeloStudioItems& items, const VaultItem& 
         // As a merge keeps the session's version of an item both sides changed: a new item, marked in its title.
         VaultItem copy = draft;
         copy.id = VornUUID::random(*m_context.random());
-        copy.title += m_context.t(" (my version)", " (benim sürümüm)");
+        copy.title += m_context.copySuffix();
         const std::string title = stored->title;
         const std::string copyTitle = copy.title;
         items.upsertItem(copy);

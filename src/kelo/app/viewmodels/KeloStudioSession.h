@@ -441,6 +441,12 @@ private:
                                                              const std::shared_ptr<VaultSessionKey>& key,
                                                              const VaultDocument& identityOf,
                                                              const std::string& suffix) const;
+    // On the window's thread, once a step that took kept changes in has ended: the merge flag goes, and the session
+    // takes in what the step wrote, or saves what was edited meanwhile (the save waited for the step).
+    void endKeptChangeStep(std::optional<VaultFile::Merged>& merged, const Path& vault, std::uint64_t generation,
+                           std::uint64_t revision, const std::shared_ptr<VaultSessionKey>& key);
+    // What tells the vault apart for the notes and the records, without its items.
+    [[nodiscard]] static std::shared_ptr<VaultDocument> identityOnly(const VaultDocument& document);
     // What a rotation, reset or new recovery key does with what is kept under the vault's current key: taken in
     // before the key changes, in the same run (a record that cannot be taken in stops the change), those kept for
     // files gone re-sealed under the new key once it is in place.

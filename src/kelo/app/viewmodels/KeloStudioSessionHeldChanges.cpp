@@ -100,10 +100,8 @@ bool KeloStudioSession::settleHeldChange(EndedBy by, std::optional<std::string> 
     std::shared_ptr<const HeldChange> held = takeHeldChange();
     const std::shared_ptr<VaultFile> file = m_diskChanges->file();
     const bool keptLeft = std::exchange(m_keptChangesLeft, false);
-    auto vaultOf = std::make_shared<VaultDocument>();
-    vaultOf->createdAt = m_items.document().createdAt;
-    vaultOf->vaultName = m_items.document().vaultName;
-    const std::string suffix = m_context.t(" (my version)", " (benim sürümüm)");
+    const std::shared_ptr<VaultDocument> vaultOf = identityOnly(m_items.document());
+    const std::string suffix = m_context.copySuffix();
     // This session's waits; the next session has its own.
     const std::shared_ptr<VornPrivateFile::FolderWaitCut> cut = std::exchange(
         m_waitCut, std::make_shared<VornPrivateFile::FolderWaitCut>());
@@ -292,7 +290,7 @@ std::shared_ptr<const KeloStudioSession::HeldChange> KeloStudioSession::takeHeld
     held->document = m_documentAccess.sharedDocument();
     held->changes = m_items.pendingChanges();
     held->titles = held->changes.touchedTitles(*held->document);
-    held->copySuffix = m_context.t(" (my version)", " (benim sürümüm)");
+    held->copySuffix = m_context.copySuffix();
     // The file the session opened, wherever its path leads now.
     const std::shared_ptr<VaultFile>& file = m_diskChanges->file();
     const std::optional<VaultFileStamp> stamp = file ? file->stamp() : std::nullopt;

@@ -1,7 +1,6 @@
 #include "kelo/app/viewmodels/KeloStudioSession.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -11,13 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "kelo/app/viewmodels/KeloErrorText.h"
 #include "kelo/app/viewmodels/KeloStudioDiskChanges.h"
 #include "kelo/app/viewmodels/KeloStudioDocumentAccess.h"
 #include "kelo/app/viewmodels/KeloStudioItems.h"
 #include "kelo/core/crypto/VaultCryptoError.h"
 #include "kelo/core/services/KeloUnwrittenChanges.h"
 #include "kelo/core/services/VaultStore.h"
-#include "kelo/core/services/VaultStoreError.h"
+#include "vornkit/core/VornErrorDescription.h"
 #include "vornkit/utilities/VornVisibleText.h"
 
 // Record first, then wait: before a lock hands the change it holds to the vault's file (where another process may
@@ -30,26 +30,6 @@ using Reason = KeloUnsavedDraftNotes::Reason;
 using Entry = KeloUnwrittenChanges::Entry;
 
 namespace {
-
-// What tells the vault apart for the notes, without its items.
-std::shared_ptr<VaultDocument> identityOnly(const VaultDocument& document)
-{
-    auto only = std::make_shared<VaultDocument>();
-    only->createdAt = document.createdAt;
-    only->vaultName = document.vaultName;
-    return only;
-}
-
-std::string whatOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // A step's end, run however the step ends: what it holds back (a flag, a notice, the hand-back) never stays held.
 class AtStepEnd {
@@ -69,6 +49,14 @@ private:
 };
 
 } // namespace
+
+std::shared_ptr<VaultDocument> KeloStudioSession::identityOnly(const VaultDocument& document)
+{
+    auto only = std::make_shared<VaultDocument>();
+    only->createdAt = document.createdAt;
+    only->vaultName = document.vaultName;
+    return only;
+}
 
 KeloStudioSession::KeptChange KeloStudioSession::keepBeforeWaiting(
     const HeldChange& held, const std::shared_ptr<VaultSessionKey>& key,
@@ -165,13 +153,13 @@ VaultKeptChanges::TakenIn KeloStudioSession::takeInOwnRecords(const VaultStore& 
         }
     }
     for (const auto& [entry, error] : taken.notCrossedOff) {
-        m_context.logger()->warn("A kept change could not be crossed off (" + whatOf(error) +
+        m_context.logger()->warn("A kept change could not be crossed off (" + vornErrorDescription(error) +
                                      "); taking it in again changes nothing",
                                  "vault");
     }
     for (const auto& [entry, error] : taken.failed) {
         m_context.logger()->warn("A change kept from an earlier lock could not be written into the vault yet: " +
-                                     whatOf(error),
+                                     vornErrorDescription(error),
                                  "vault");
     }
     if (!taken.writtenNow.empty()) {
@@ -229,23 +217,16 @@ void KeloStudioSession::takeInKeptChanges(bool atUnlock)
     auto outcome = std::make_shared<TakenIn>();
     const std::uint64_t generation = m_sessionGeneration;
     const std::uint64_t revision = m_items.documentRevision();
-    const std::string suffix = m_context.t(" (my version)", " (benim sürümüm)");
+    const std::string suffix = m_context.copySuffix();
     const std::shared_ptr<VaultDocument> vaultOf = identityOnly(m_items.document());
     file->post([this, store = m_context.vaultStore(), file, key = m_sessionKey, outcome, suffix, generation, revision,
                 vaultOf, cut = m_waitCut]() {
         // Whatever happens below, the session hears the end: its merge flag, its notice, its saves.
         const AtStepEnd end([this, outcome, generation, revision, key, vault = file->path()] {
             m_context.postToSelf([this, outcome, generation, revision, key, vault]() {
-                m_diskChanges->m_isMerging = false;
                 VaultKeptChanges::TakenIn& taken = outcome->taken;
-                const bool sameSession = generation == m_sessionGeneration;
-                if (taken.merged) {
-                    m_diskChanges->mergeFinished(*taken.merged, vault, generation, revision, key, false);
-                } else if (sameSession && m_items.documentRevision() != revision) {
-                    // Edited while this ran: the save it asked for waited for this, and goes now.
-                    persistVault(false);
-                }
-                if (!sameSession) {
+                endKeptChangeStep(taken.merged, vault, generation, revision, key);
+                if (generation != m_sessionGeneration) {
                     return;
                 }
                 if (!taken.failed.empty() || outcome->error) {
@@ -303,10 +284,23 @@ void KeloStudioSession::takeInKeptChanges(bool atUnlock)
         } catch (...) {
             outcome->error = std::current_exception();
             m_context.logger()->warn("Changes kept from an earlier lock could not be looked at: " +
-                                         whatOf(outcome->error),
+                                         vornErrorDescription(outcome->error),
                                      "vault");
         }
     });
+}
+
+void KeloStudioSession::endKeptChangeStep(std::optional<VaultFile::Merged>& merged, const Path& vault,
+                                          std::uint64_t generation, std::uint64_t revision,
+                                          const std::shared_ptr<VaultSessionKey>& key)
+{
+    m_diskChanges->m_isMerging = false;
+    if (merged) {
+        m_diskChanges->mergeFinished(*merged, vault, generation, revision, key, false);
+    } else if (generation == m_sessionGeneration && m_items.documentRevision() != revision) {
+        // Edited while the step ran: the save it asked for waited for it, and goes now.
+        persistVault(false);
+    }
 }
 
 void KeloStudioSession::tellKeptChangesLeft(
@@ -317,15 +311,14 @@ void KeloStudioSession::tellKeptChangesLeft(
     }
     const std::exception_ptr& first = failed.front().second;
     std::string why;
-    const std::string folder = m_vaultURL.parent_path().string();
-    const std::string busy = m_context.t("Another VornKelo process is still writing in “" + folder + "”.",
-                                         "“" + folder + "” klasöründe başka bir VornKelo işlemi hâlâ yazıyor.");
     try {
-        std::rethrow_exception(first);
-    } catch (const VornPrivateFile::FileError& error) {
-        why = error.errnoValue() == EWOULDBLOCK ? busy : m_context.describe(first);
-    } catch (const VaultStoreError& error) {
-        why = error.errorCase() == VaultStoreError::Case::folderBusy ? busy : m_context.describe(first);
+        if (KeloErrorText::isFolderWaitError(first)) {
+            const std::string folder = m_vaultURL.parent_path().string();
+            why = m_context.t("Another VornKelo process is still writing in “" + folder + "”.",
+                              "“" + folder + "” klasöründe başka bir VornKelo işlemi hâlâ yazıyor.");
+        } else {
+            std::rethrow_exception(first);
+        }
     } catch (const VaultCryptoError& error) {
         why = error.errorCase() == VaultCryptoError::Case::authenticationFailed
                   ? m_context.t("The vault's master password was changed by another program.",
@@ -393,7 +386,7 @@ void KeloStudioSession::settleAstrayChanges(bool takeIn)
     setKeptChangeQuestion(std::nullopt);
     if (!takeIn) {
         for (const auto& [entry, error] : VaultKeptChanges::crossOff(astray)) {
-            m_context.logger()->warn("A discarded kept change could not be removed: " + whatOf(error), "vault");
+            m_context.logger()->warn("A discarded kept change could not be removed: " + vornErrorDescription(error), "vault");
         }
         m_context.logger()->info("Discarded " + std::to_string(astray.size()) +
                                      " changes kept for another vault file, as the user answered",
@@ -409,17 +402,12 @@ void KeloStudioSession::settleAstrayChanges(bool takeIn)
     auto taken = std::make_shared<VaultKeptChanges::TakenIn>();
     const std::uint64_t generation = m_sessionGeneration;
     const std::uint64_t revision = m_items.documentRevision();
-    const std::string suffix = m_context.t(" (my version)", " (benim sürümüm)");
+    const std::string suffix = m_context.copySuffix();
     file->post([this, store = m_context.vaultStore(), file, key = m_sessionKey, astray = std::move(astray), taken,
                 suffix, generation, revision, cut = m_waitCut]() {
         const AtStepEnd end([this, taken, generation, revision, key, vault = file->path()] {
             m_context.postToSelf([this, taken, generation, revision, key, vault]() {
-                m_diskChanges->m_isMerging = false;
-                if (taken->merged) {
-                    m_diskChanges->mergeFinished(*taken->merged, vault, generation, revision, key, false);
-                } else if (generation == m_sessionGeneration && m_items.documentRevision() != revision) {
-                    persistVault(false);
-                }
+                endKeptChangeStep(taken->merged, vault, generation, revision, key);
                 if (generation != m_sessionGeneration) {
                     return;
                 }
@@ -450,7 +438,7 @@ VaultMasterPasswordRotation::KeptChangeSteps KeloStudioSession::keptChangeSteps(
     if (!m_keptChanges) {
         return steps;
     }
-    const std::string suffix = m_context.t(" (my version)", " (benim sürümüm)");
+    const std::string suffix = m_context.copySuffix();
     // Run on the file's worker, inside the key change's own step.
     steps.takeIn = [this, store = m_context.vaultStore(), url = m_vaultURL, suffix,
                     takenIn](const VaultDocument& vault, const std::shared_ptr<VaultSessionKey>& current) {

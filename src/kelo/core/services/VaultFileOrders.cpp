@@ -42,6 +42,15 @@ void removeFrom(std::deque<Key>& keys, const Key& key)
     keys.erase(std::remove(keys.begin(), keys.end(), key), keys.end());
 }
 
+// Drops `key` from the index only while it still leads to `order`: another order may have taken it since.
+template <typename Index, typename Key, typename Order>
+void forgetIfHeldBy(Index& index, const Key& key, const Order& order)
+{
+    if (const auto at = index.find(key); at != index.end() && at->second == order) {
+        index.erase(at);
+    }
+}
+
 } // namespace
 
 VaultFileOrders::Identity VaultFileOrders::Identity::of(const Path& path)
@@ -201,10 +210,7 @@ void VaultFileOrders::addPlaceLocked(const std::shared_ptr<Order>& order, const 
     order->places.push_back(place);
     m_byPlace[place] = order;
     while (order->places.size() > placesPerOrder) {
-        const auto dropped = m_byPlace.find(order->places.front());
-        if (dropped != m_byPlace.end() && dropped->second == order) {
-            m_byPlace.erase(dropped);
-        }
+        forgetIfHeldBy(m_byPlace, order->places.front(), order);
         order->places.pop_front();
     }
 }
@@ -219,10 +225,7 @@ void VaultFileOrders::addNodeLocked(const std::shared_ptr<Order>& order, const N
     removeFrom(order->nodes, node);
     order->nodes.push_back(node);
     while (order->nodes.size() > nodesPerOrder) {
-        const auto dropped = m_byNode.find(order->nodes.front());
-        if (dropped != m_byNode.end() && dropped->second == order) {
-            m_byNode.erase(dropped);
-        }
+        forgetIfHeldBy(m_byNode, order->nodes.front(), order);
         order->nodes.pop_front();
     }
 }
@@ -245,14 +248,10 @@ void VaultFileOrders::forgetIdleOrdersLocked()
             break;
         }
         for (const std::string& place : order->places) {
-            if (const auto at = m_byPlace.find(place); at != m_byPlace.end() && at->second == order) {
-                m_byPlace.erase(at);
-            }
+            forgetIfHeldBy(m_byPlace, place, order);
         }
         for (const Node& node : order->nodes) {
-            if (const auto at = m_byNode.find(node); at != m_byNode.end() && at->second == order) {
-                m_byNode.erase(at);
-            }
+            forgetIfHeldBy(m_byNode, node, order);
         }
         m_orders.erase(std::find(m_orders.begin(), m_orders.end(), order));
     }
