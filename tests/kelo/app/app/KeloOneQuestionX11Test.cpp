@@ -22,16 +22,6 @@
 
 namespace {
 
-void saveOneQuestionShot(const std::string& name)
-{
-    VornQtTestSupport::settle();
-    const char* dir = std::getenv("VORNKELO_SHOTS_DIR");
-    if (dir == nullptr)
-        return;
-    std::filesystem::create_directories(dir);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-}
-
 int visibleMessageBoxes()
 {
     int count = 0;
@@ -78,7 +68,7 @@ TEST_F(KeloOneQuestionX11Test, TheLocksQuestionStandsAloneOverTheEditor)
         QMessageBox* switchQuestion = app.switchVaultQuestion();
         ASSERT_NE(switchQuestion, nullptr);
         EXPECT_TRUE(wait([&] { return switchQuestion->isActiveWindow(); }));
-        saveOneQuestionShot("x11-switch-question" + suffix);
+        x11ScreenShot("x11-switch-question" + suffix);
 
         // A lock link: its question takes the switch question's place.
         app.openURLs({QStringLiteral("vornkelo://lock")});
@@ -87,7 +77,7 @@ TEST_F(KeloOneQuestionX11Test, TheLocksQuestionStandsAloneOverTheEditor)
         ASSERT_NE(lockQuestion, nullptr);
         EXPECT_TRUE(wait([&] { return lockQuestion->isActiveWindow(); }));
         EXPECT_EQ(visibleMessageBoxes(), 1);
-        saveOneQuestionShot("x11-lock-question-after-switch-question" + suffix);
+        x11ScreenShot("x11-lock-question-after-switch-question" + suffix);
 
         // The file again while the lock asks: it waits; Cancel brings the editor back and the file's question.
         app.openURLs({otherURL});
@@ -98,7 +88,7 @@ TEST_F(KeloOneQuestionX11Test, TheLocksQuestionStandsAloneOverTheEditor)
         ASSERT_NE(app.switchVaultQuestion(), nullptr);
         EXPECT_TRUE(wait([&] { return app.switchVaultQuestion()->isActiveWindow(); }));
         EXPECT_EQ(visibleMessageBoxes(), 1);
-        saveOneQuestionShot("x11-switch-question-after-lock-cancelled" + suffix);
+        x11ScreenShot("x11-switch-question-after-lock-cancelled" + suffix);
         app.switchVaultQuestion()->escapeButton()->click();
         VornQtTestSupport::settle();
         EXPECT_EQ(visibleMessageBoxes(), 0);

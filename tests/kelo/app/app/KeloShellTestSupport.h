@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,6 +9,9 @@
 
 // The view model first: Qt's `emit` keyword must not reach the framework's log sink header.
 #include "kelo/app/viewmodels/KeloStudioViewModelFixture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "VornQtTestSupport.h"
 #include "kelo/app/app/KeloStudioWindowController.h"
@@ -16,6 +21,17 @@
 #include "vornkit/hotkeys/VornGlobalHotkeyManager.h"
 #include "vornkit/suite/VornSuiteLocalNotifier.h"
 #include "vornkit/system/VornURLOpener.h"
+
+// Saves the whole X screen as <name>.png when VORNKELO_SHOTS_DIR names a folder.
+inline void x11ScreenShot(const std::string& name)
+{
+    VornQtTestSupport::settle();
+    const char* dir = std::getenv("VORNKELO_SHOTS_DIR");
+    if (dir == nullptr)
+        return;
+    std::filesystem::create_directories(dir);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
 
 // What the shell's fakes saw, in order: "hotkeys released", "system events stopped", ...
 using KeloShellJournal = std::shared_ptr<std::vector<std::string>>;

@@ -47,17 +47,6 @@
 
 namespace {
 
-// Saves the whole X screen as <name>.png when VORNKELO_SHOTS_DIR names a folder.
-void x11ScreenShot(const char* name)
-{
-    VornQtTestSupport::settle();
-    const char* dir = std::getenv("VORNKELO_SHOTS_DIR");
-    if (dir == nullptr)
-        return;
-    std::filesystem::create_directories(dir);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-}
-
 bool x11Wait(const std::function<bool()>& done, int milliseconds = 30'000)
 {
     return waitUntil(done, std::chrono::milliseconds(milliseconds));

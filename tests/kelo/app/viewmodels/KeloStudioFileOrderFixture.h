@@ -117,6 +117,36 @@ protected:
 
     [[nodiscard]] fs::path vault() const { return model->vaultFiles().activeVaultURL(); }
 
+    // A session opened through `name` (another name of the vault, made by `makeName` once the vault is locked); a
+    // save paused at its write; a lock, and at once an unlock under the vault's own name, which must wait for the
+    // save and the lock's step (`openedFirst` says what went wrong when it does not). Ends unlocked again.
+    void unlockUnderTheVaultsNameWhileASaveThroughAnotherWaits(const fs::path& name,
+                                                                const std::function<void()>& makeName,
+                                                                const char* openedFirst)
+    {
+        startAfresh();
+        const fs::path real = vault();
+        model->session().lockVault(std::nullopt);
+        settleBackground();
+        makeName();
+        model->vaultFiles().setActiveVaultURL(name);
+        unlock();
+        ASSERT_TRUE(model->session().isUnlocked());
+        KeloFileOrder::StepPause pause(KeloFileOrder::Step::save, KeloFileOrder::Point::write);
+        model->items().upsertItem(item(VaultItemKind::login, "Saved at the lock"));
+        ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
+        model->session().lockVault(std::string("idle timeout (5m)"));
+        model->vaultFiles().setActiveVaultURL(real);
+        model->session().unlockVault("correct horse");
+        // Either the open waits behind the save (one order for the file), or, in an order of its own, it runs now.
+        ASSERT_TRUE(waitUntil([&] {
+            return store->vaultFile(name)->stepsWaiting() >= 2 || !model->session().isUnlocking();
+        }));
+        EXPECT_TRUE(model->session().isUnlocking()) << openedFirst;
+        pause.release();
+        ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocking(); }));
+    }
+
     // Another instance adds an item, and when asked changes the notes of "Shared".
     void otherInstanceSaves(const std::string& title, bool editShared = false)
     {

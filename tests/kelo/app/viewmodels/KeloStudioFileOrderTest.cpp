@@ -172,29 +172,12 @@ TEST_F(KeloStudioFileOrderTest, AnItemEditedAgainWhileItsMergeRunsKeepsOneCopyWi
 // another program's change.
 TEST_F(KeloStudioFileOrderTest, AnUnlockUnderAnotherNameOfTheFileReadsWhatTheLocksLateWriteWrote)
 {
-    startAfresh();
-    const std::filesystem::path real = vault();
-    model->session().lockVault(std::nullopt);
-    settleBackground();
     const std::filesystem::path link = vaultFolder / "through a link.vornvault";
-    std::filesystem::create_symlink(real.filename(), link);
-    model->vaultFiles().setActiveVaultURL(link);
-    unlock();
-    ASSERT_TRUE(model->session().isUnlocked());
-    {
-        KeloFileOrder::StepPause pause(KeloFileOrder::Step::save, KeloFileOrder::Point::write);
-        model->items().upsertItem(item(VaultItemKind::login, "Saved at the lock"));
-        ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
-        model->session().lockVault(std::string("idle timeout (5m)"));
-        model->vaultFiles().setActiveVaultURL(real);
-        model->session().unlockVault("correct horse");
-        // Either the open waits behind the save (one order for the file), or, in an order of its own, it runs now.
-        ASSERT_TRUE(waitUntil([&] {
-            return store->vaultFile(link)->stepsWaiting() >= 2 || !model->session().isUnlocking();
-        }));
-        EXPECT_TRUE(model->session().isUnlocking()) << "opened before the lock's write under the other name";
-        pause.release();
-        ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocking(); }));
+    unlockUnderTheVaultsNameWhileASaveThroughAnotherWaits(
+        link, [&] { std::filesystem::create_symlink(vault().filename(), link); },
+        "opened before the lock's write under the other name");
+    if (HasFatalFailure()) {
+        return;
     }
     ASSERT_TRUE(model->session().isUnlocked());
     EXPECT_NE(findIn(model->items().document(), "Saved at the lock"), nullptr);

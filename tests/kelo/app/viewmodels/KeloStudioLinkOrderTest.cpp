@@ -104,29 +104,12 @@ TEST_F(KeloStudioFileOrderTest, ASaveCaughtByALinkRepointedBeforeALockIsKeptBesi
 // the file the session wrote it through (a save puts a new file at the name it writes).
 TEST_F(KeloStudioFileOrderTest, AnUnlockUnderAnotherNameWaitsForTheWorkOfASessionOpenedThroughAHardLink)
 {
-    startAfresh();
-    const fs::path real = vault();
-    model->session().lockVault(std::nullopt);
-    settleBackground();
     const fs::path hard = vaultFolder / "hard link.vornvault";
-    fs::create_hard_link(real, hard);
-    model->vaultFiles().setActiveVaultURL(hard);
-    unlock();
-    ASSERT_TRUE(model->session().isUnlocked());
-    {
-        KeloFileOrder::StepPause pause(KeloFileOrder::Step::save, KeloFileOrder::Point::write);
-        model->items().upsertItem(item(VaultItemKind::login, "Saved at the lock"));
-        ASSERT_TRUE(waitUntil([&] { return pause.reached(); }));
-        model->session().lockVault(std::string("idle timeout (5m)"));
-        model->vaultFiles().setActiveVaultURL(real);
-        model->session().unlockVault("correct horse");
-        ASSERT_TRUE(waitUntil([&] {
-            return store->vaultFile(hard)->stepsWaiting() >= 2 || !model->session().isUnlocking();
-        }));
-        EXPECT_TRUE(model->session().isUnlocking())
-            << "opened under the vault's own name before the work of the session opened through its hard link";
-        pause.release();
-        ASSERT_TRUE(waitUntil([&] { return !model->session().isUnlocking(); }));
+    unlockUnderTheVaultsNameWhileASaveThroughAnotherWaits(
+        hard, [&] { fs::create_hard_link(vault(), hard); },
+        "opened under the vault's own name before the work of the session opened through its hard link");
+    if (HasFatalFailure()) {
+        return;
     }
     settleBackground();
     ASSERT_TRUE(model->session().isUnlocked());

@@ -139,6 +139,26 @@ private:
     return failure;
 }
 
+// Whether a step posted under `name` waits behind `held` and runs once it is released; else what went wrong.
+// Releases `held`.
+[[nodiscard]] std::string waitsBehind(HeldStep& held, const VaultStore& store, const std::filesystem::path& name)
+{
+    std::atomic<bool> ran{false};
+    store.vaultFile(name)->post([&] { ran = true; });
+    std::string failure;
+    if (!waitFor([&] { return held.waitingBehind() == 1 || ran.load(); })) {
+        failure = "the step neither waited nor ran";
+    } else if (ran.load()) {
+        failure = "a step under another name of the vault ran while one was held";
+    }
+    held.release();
+    store.waitForFileWork();
+    if (failure.empty() && !ran.load()) {
+        failure = "the step never ran once the held one was released";
+    }
+    return failure;
+}
+
 // Whether this process may bind-mount (as root, or as the owner of a user namespace of its own) in a child, and
 // what `check` said there, run with `source` bind-mounted on `point` in a mount namespace of the child's own, so
 // nothing outlives it; else why not.
@@ -529,13 +549,7 @@ TEST_F(VaultFileOrderTest, AnInodeAnotherFileHadDoesNotTakeTheVaultOutOfItsOrder
                                 "stands for it";
             }
         }
-        std::atomic<bool> ran{false};
-        m_store->vaultFile(link)->post([&] { ran = true; });
-        EXPECT_TRUE(waitFor([&] { return held.waitingBehind() == 1 || ran.load(); }));
-        EXPECT_FALSE(ran.load()) << "a step under another name of the vault ran while one was held";
-        held.release();
-        m_store->waitForFileWork();
-        EXPECT_TRUE(ran.load());
+        EXPECT_EQ(waitsBehind(held, *m_store, link), "");
     }
 }
 
@@ -576,13 +590,7 @@ TEST_F(VaultFileOrderTest, ManyOtherFilesNeverTakeABusyVaultOutOfItsOrder)
     for (std::size_t n = 0; n < 2 * VaultFileOrders::idleOrdersKept; ++n) {
         m_store->vaultFile(m_base / ("other " + std::to_string(n) + ".vornvault"))->post([] {});
     }
-    std::atomic<bool> ran{false};
-    m_store->vaultFile(link)->post([&] { ran = true; });
-    EXPECT_TRUE(waitFor([&] { return held.waitingBehind() == 1 || ran.load(); }));
-    EXPECT_FALSE(ran.load()) << "a step under another name of the vault ran while one was held";
-    held.release();
-    m_store->waitForFileWork();
-    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(waitsBehind(held, *m_store, link), "");
 }
 
 // A merge writes a document of a new basis. A save or a lock's write from the document the session held before
