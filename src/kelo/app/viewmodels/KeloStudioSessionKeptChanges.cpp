@@ -129,8 +129,9 @@ VaultKeptChanges::TakenIn KeloStudioSession::takeInOwnRecords(const VaultStore& 
 {
     const std::string identity = KeloUnsavedDraftNotes::vaultIdentity(identityOf);
     std::vector<Entry> own;
+    const Path kept = VaultKeptChanges::fileOf(file.path());
     for (Entry& entry : m_keptChanges->entries(identity)) {
-        if (VaultKeptChanges::isKeptFor(entry, file.path())) {
+        if (VaultKeptChanges::isKeptFor(entry, kept)) {
             own.push_back(std::move(entry));
         }
     }

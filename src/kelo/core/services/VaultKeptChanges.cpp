@@ -38,15 +38,12 @@ VaultKeptChanges::Path VaultKeptChanges::fileOf(const Path& vault)
     return canonical;
 }
 
-bool VaultKeptChanges::isKeptFor(const Entry& entry, const Path& vault)
+bool VaultKeptChanges::isKeptFor(const Entry& entry, const Path& file)
 {
-    if (entry.vault.empty()) {
-        return false;
-    }
     // By its place, its links and its folders' links followed: as a database binds its journal to its file by name.
     // Another name of the same file (a hard link) is another file after the program's next write, which renames a
     // new file into the place it writes.
-    return entry.vault == fileOf(vault);
+    return !entry.vault.empty() && entry.vault == file;
 }
 
 VaultKeptChanges::Path VaultKeptChanges::keep(std::string_view identity, const Path& vault,
@@ -125,8 +122,9 @@ VaultKeptChanges::Sorted VaultKeptChanges::sort(const VaultStore& store, const P
 {
     Sorted sorted;
     std::map<Path, Holder> holders;
+    const Path file = fileOf(vault);
     for (Entry& entry : entries(identity)) {
-        if (isKeptFor(entry, vault)) {
+        if (isKeptFor(entry, file)) {
             sorted.own.push_back(std::move(entry));
             continue;
         }

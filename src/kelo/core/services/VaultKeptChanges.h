@@ -45,8 +45,8 @@ public:
     // The vault file the path leads to: absolute, its links and its folders' links followed where they lead
     // somewhere (the path as given otherwise).
     [[nodiscard]] static Path fileOf(const Path& vault);
-    // Whether `entry` was kept for the file at `vault`, whatever name of it either gives.
-    [[nodiscard]] static bool isKeptFor(const Entry& entry, const Path& vault);
+    // Whether `entry` was kept for `file`, the vault file as `fileOf` gives it (found once for many records).
+    [[nodiscard]] static bool isKeptFor(const Entry& entry, const Path& file);
 
     // None of the folders could take a record: each one's reason, for the user.
     class KeepFailed : public std::runtime_error {
